@@ -1,0 +1,88 @@
+#include "config/config_loader.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "config/xml_reader.h"
+
+namespace config {
+namespace {
+
+void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
+                   host::InstanceTable& table) {
+  if (table.find(instance.comPort) == nullptr &&
+      table.count() == kMaxInstances) {
+    throw std::runtime_error("Too many driver instances: at most " +
+                             std::to_string(kMaxInstances) +
+                             " COM ports can be configured");
+  }
+  table.store(instance);
+  std::printf("ComPort: %d, ServerPort: %d, Vesk1WaitTimeout: %d, "
+              "WorkingDir: %s\n",
+              static_cast<int>(instance.comPort), static_cast<int>(serverPort),
+              static_cast<int>(instance.waitTimeout.load()),
+              instance.workingDir.c_str());
+  std::fflush(stdout);
+}
+
+void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
+                     host::InstanceTable& table) {
+  std::string password;
+  int32_t waitTimeout = 60000;
+  int32_t comPort = 1;
+  std::string workingDir = "C:\\ProgramData\\ZIVAZAR1";
+  forEachChildElement(appSettings, [&](const TiXmlElement& setting) {
+    std::string key = requiredAttribute(setting, "key");
+    if (key == "serverPort") {
+      serverPort = toInteger(requiredAttribute(setting, "value"));
+    } else if (key == "vesk1Password") {
+      password = requiredAttribute(setting, "value");
+    } else if (key == "vesk1WaitTimeout") {
+      waitTimeout = toInteger(requiredAttribute(setting, "value"));
+    } else if (key == "comPort") {
+      comPort = toInteger(requiredAttribute(setting, "value"));
+    } else if (key == "workingDir") {
+      workingDir = requiredAttribute(setting, "value");
+    }
+  });
+  storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
+                table);
+}
+
+void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
+                 host::InstanceTable& table) {
+  const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
+  serverPort = toInteger(requiredAttribute(port, "value"));
+  const TiXmlElement& configs =
+      requiredChild(varnolt, "Vesk1Configs", "Varnolt");
+  forEachChildElement(configs, [&](const TiXmlElement& config) {
+    std::string password = requiredAttribute(config, "vesk1Password");
+    int32_t waitTimeout = toInteger(requiredAttribute(config, "vesk1WaitTimeout"));
+    int32_t comPort = toInteger(requiredAttribute(config, "comPort"));
+    std::string workingDir = requiredAttribute(config, "workingDir");
+    storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
+                  table);
+  });
+}
+
+}  // namespace
+
+void loadConfiguration(int32_t& serverPort, host::InstanceTable& table) {
+  TiXmlDocument document;
+  loadDocument(document, kConfigFileName);
+  const TiXmlElement& configuration =
+      requiredChild(document, "configuration", kConfigFileName);
+  const TiXmlElement* appSettings =
+      configuration.FirstChildElement("appSettings");
+  const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");
+  if (appSettings != nullptr) {
+    loadAppSettings(*appSettings, serverPort, table);
+  } else if (varnolt != nullptr) {
+    loadVarnolt(*varnolt, serverPort, table);
+  } else {
+    throw std::runtime_error("No \"appSettings\" nor \"Varnolt\" element!");
+  }
+}
+
+}  // namespace config

@@ -1,0 +1,33 @@
+// Reads "Varnolt.exe.config" from the current directory into the server port
+// and the instance table, in either of its layouts:
+//   <configuration><appSettings><add key=".." value=".."/>..</appSettings>
+//     one driver link, every setting with a default;
+//   <configuration><Varnolt><ServerPort value=".."/><Vesk1Configs>
+//     <Config vesk1Password=".." vesk1WaitTimeout=".." comPort=".."
+//             workingDir=".."/>..</Vesk1Configs></Varnolt>
+//     any number of driver links, every setting required.
+// Writes one line to standard output for each driver link it stores.
+#ifndef CONFIG_CONFIG_LOADER_H_
+#define CONFIG_CONFIG_LOADER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/instance_table.h"
+
+namespace config {
+
+constexpr char kConfigFileName[] = "Varnolt.exe.config";
+
+// The most driver links a configuration may hold.
+constexpr std::size_t kMaxInstances = 64;
+
+// Loads the configuration. REQUIRES: `table` is empty; main thread, before
+// any other thread starts. Throws std::runtime_error with the full message
+// text at the first failure; lines already written for earlier instances
+// stay written.
+void loadConfiguration(int32_t& serverPort, host::InstanceTable& table);
+
+}  // namespace config
+
+#endif  // CONFIG_CONFIG_LOADER_H_

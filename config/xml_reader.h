@@ -1,0 +1,45 @@
+// A thin reading layer over TinyXML for the configuration loader. Every
+// lookup that fails raises std::runtime_error whose message names the item
+// and carries a location tag " <file@line>" of the reading code that raised
+// it. Main thread only, like the loader.
+#ifndef CONFIG_XML_READER_H_
+#define CONFIG_XML_READER_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <tinyxml.h>
+
+namespace config {
+
+// Loads and parses `fileName` with the parser's default encoding handling.
+// Throws the load message, with the parser's description, line and column,
+// when the file cannot be opened or is not well-formed.
+void loadDocument(TiXmlDocument& document, const char* fileName);
+
+// The first child element of `parent` named `name`. Throws the missing-child
+// message, naming the parent as `parentName`, when there is none.
+const TiXmlElement& requiredChild(const TiXmlNode& parent, const char* name,
+                                  const std::string& parentName);
+
+// The text of attribute `name`. Throws "Attribute '<name>' does not exist"
+// when `element` has no such attribute.
+std::string requiredAttribute(const TiXmlElement& element, const char* name);
+
+// Converts `text` as a formatted extraction of a 32-bit integer in the
+// classic locale: leading white space, an optional sign, then the digits that
+// stand there; what follows them is ignored. Throws "Could not convert
+// \"<text>\" to target type" when there is no digit or the number does not
+// fit.
+int32_t toInteger(const std::string& text);
+
+// Calls `visit` for each child element of `parent` in document order,
+// skipping comments, text and declarations. Throws "Type is unsupported" at
+// a node the parser classes as unknown markup.
+void forEachChildElement(const TiXmlElement& parent,
+                         const std::function<void(const TiXmlElement&)>& visit);
+
+}  // namespace config
+
+#endif  // CONFIG_XML_READER_H_

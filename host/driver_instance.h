@@ -1,0 +1,73 @@
+// One configured printer driver link and the record its directory watcher
+// works on. Both are filled on the main thread during start-up, before any
+// other thread that reads them exists; afterwards only `waitTimeout` changes.
+#ifndef HOST_DRIVER_INSTANCE_H_
+#define HOST_DRIVER_INSTANCE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+
+namespace platform {
+class Event;
+class Thread;
+}  // namespace platform
+
+namespace host {
+
+// A 32-bit value read and written indivisibly by several threads, that can
+// still be copied along with the record holding it.
+class AtomicInt32 final {
+ public:
+  explicit AtomicInt32(int32_t value = 0) : value_(value) {}
+  AtomicInt32(const AtomicInt32& other) : value_(other.load()) {}
+  AtomicInt32& operator=(const AtomicInt32& other) {
+    store(other.load());
+    return *this;
+  }
+
+  int32_t load() const { return value_.load(std::memory_order_relaxed); }
+  void store(int32_t value) { value_.store(value, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int32_t> value_;
+};
+
+// What a directory watcher needs of its driver link. It stays at one address
+// from its creation at start-up until the shutdown releases it.
+struct DirectoryWatch {
+  platform::DirHandle dirHandle;
+  char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
+  int32_t comPort;  // finds the watcher's DriverInstance in the table
+};
+
+// A plain value: copies share the handles and the DirectoryWatch, which only
+// the shutdown releases.
+struct DriverInstance {
+  DriverInstance(int32_t comPort, std::string workingDir, std::string password,
+                 int32_t waitTimeout)
+      : comPort(comPort),
+        workingDir(std::move(workingDir)),
+        password(std::move(password)),
+        waitTimeout(waitTimeout) {}
+
+  int32_t comPort;
+  std::string workingDir;
+  std::string password;
+  // Milliseconds a print call waits for the driver's reply, taken as an
+  // unsigned count (-1 never runs out). Connection threads may set it to -1
+  // while others read it.
+  AtomicInt32 waitTimeout;
+  // Reply file names whose creation sets fileEvent; fixed at start-up.
+  std::vector<std::string> watchedNames;
+  platform::Thread* watcherThread = nullptr;
+  platform::Event* fileEvent = nullptr;
+  DirectoryWatch* directoryWatch = nullptr;
+};
+
+}  // namespace host
+
+#endif  // HOST_DRIVER_INSTANCE_H_

@@ -1,0 +1,148 @@
+#include "host/service_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "config/config_loader.h"
+#include "host/connection.h"
+#include "host/exchange_names.h"
+#include "host/shared_state.h"
+#include "platform/directory.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+#include "soapH.h"
+#include "watch/watcher.h"
+
+namespace host {
+namespace {
+
+constexpr int kListenBacklog = 100;
+constexpr int kSocketTimeoutSeconds = 60;
+constexpr int kMaxKeepAlive = 100;
+
+// Watcher and connection threads may still run when the process ends, so it
+// ends without the static clean-up that would release the shared state under
+// them.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+void prepareInstance(DriverInstance& instance) {
+  instance.watchedNames.push_back(exchangeFileName(kDoneFile, instance.comPort));
+  instance.watchedNames.push_back(
+      exchangeFileName(kErrorFile, instance.comPort));
+
+  auto* watch = new DirectoryWatch{};
+  watch->comPort = instance.comPort;
+  instance.directoryWatch = watch;
+
+  int error = 0;
+  watch->dirHandle = platform::openDirectory(instance.workingDir, &error);
+  if (!watch->dirHandle.valid()) {
+    std::printf("Unable to open directory %s. GLE=%d. Terminating...\n",
+                instance.workingDir.c_str(), error);
+    // A service that cannot watch a configured printer did not start, so
+    // this ends with failure.
+    endProcess(1);
+  }
+  std::strcpy(watch->path, instance.workingDir.c_str());
+
+  instance.fileEvent = new platform::Event();
+
+  std::unique_ptr<platform::Thread> watcher =
+      platform::Thread::start(watch::watcherThread, watch, &error);
+  if (!watcher) {
+    std::fprintf(stderr,
+                 "Unable to start the directory watcher of COM port %d. "
+                 "Error=%d\n",
+                 static_cast<int>(instance.comPort), error);
+    endProcess(1);
+  }
+  instance.watcherThread = watcher.release();
+}
+
+void acceptConnections(soap& listener) {
+  for (;;) {
+    SOAP_SOCKET socket = soap_accept(&listener);
+    if (!soap_valid_socket(socket)) {
+      if (listener.errnum != 0) {
+        soap_print_fault(&listener, stderr);
+        endProcess(1);
+      }
+      std::fprintf(stderr, "server timed out\n");
+      return;
+    }
+    soap* copy = soap_copy(&listener);
+    if (copy == nullptr) return;
+    // The connection now belongs to the copy; the listener forgets it so that
+    // its own end never closes a socket a connection thread still uses.
+    listener.socket = SOAP_INVALID_SOCKET;
+    platform::ThreadStart thread =
+        platform::startDetachedThread(serveConnection, copy);
+    if (!thread.started) {
+      discardHandedCopy(copy);
+      continue;
+    }
+    unsigned long ip = listener.ip;
+    std::fprintf(stderr,
+                 "Thread %ld accepts socket %d connection from IP "
+                 "%lu.%lu.%lu.%lu\n",
+                 thread.id, static_cast<int>(socket), (ip >> 24) & 0xFF,
+                 (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+  }
+}
+
+// Stops the watchers and releases what they used. fileEvents stay open: a
+// connection thread may still wait on one, and the process ends right after.
+void shutDown(soap& listener) {
+  soap_done(&listener);
+  stopEvent->set();
+  for (auto& [comPort, instance] : instanceTable) {
+    instance.watcherThread->join();
+  }
+  delete stopEvent;
+  stopEvent = nullptr;
+  for (auto& [comPort, instance] : instanceTable) {
+    delete instance.watcherThread;
+    instance.watcherThread = nullptr;
+    platform::closeDirectory(instance.directoryWatch->dirHandle);
+    delete instance.directoryWatch;
+    instance.directoryWatch = nullptr;
+  }
+}
+
+}  // namespace
+
+void runService() {
+  stopEvent = new platform::Event();
+  try {
+    config::loadConfiguration(serverPort, instanceTable);
+  } catch (const std::exception& failure) {
+    std::fputs(failure.what(), stderr);
+    endProcess(1);
+  }
+  for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
+
+  // Lives until the process ends; watcher and connection threads never see
+  // it.
+  static soap listener;
+  soap_init(&listener);
+  listener.send_timeout = kSocketTimeoutSeconds;
+  listener.recv_timeout = kSocketTimeoutSeconds;
+  listener.max_keep_alive = kMaxKeepAlive;
+  SOAP_SOCKET master = soap_bind(&listener, nullptr, serverPort, kListenBacklog);
+  if (!soap_valid_socket(master)) endProcess(1);
+  std::fprintf(stderr, "Socket connection successful %d\n",
+               static_cast<int>(master));
+
+  acceptConnections(listener);
+  shutDown(listener);
+  endProcess(0);
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// A manual-reset event: once set it stays set, waking every waiter, until it
+// is reset. Used for the process-wide stop signal and for each driver link's
+// reply signal. All operations are thread-safe.
+#ifndef PLATFORM_EVENT_H_
+#define PLATFORM_EVENT_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+// A wait of this many milliseconds never runs out.
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
+
+enum class WaitOutcome { kSignalled, kTimedOut, kFailed };
+
+struct WaitResult {
+  WaitOutcome outcome;
+  int error;  // the system's error number when outcome is kFailed, else 0
+};
+
+class Event final {
+ public:
+  // Creates the event unset.
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  void set();
+  void reset();
+
+  // Waits until the event is set or `timeoutMs` milliseconds pass, measured on
+  // a steady clock; 0 only tests, kInfinite never times out. Returns
+  // kSignalled when the event is set (it stays set), kTimedOut otherwise.
+  // kFailed is reserved for backends whose wait can fail.
+  WaitResult wait(uint32_t timeoutMs);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_EVENT_H_

@@ -1,0 +1,3 @@
+// The engine's default namespace table, which every context starts with.
+#include "soapH.h"
+#include "Varnolt.nsmap"

@@ -1,0 +1,51 @@
+// Plain socket clients on the loopback interface, for tests that speak HTTP
+// to the service byte by byte.
+#ifndef TESTS_SUPPORT_LOOPBACK_H_
+#define TESTS_SUPPORT_LOOPBACK_H_
+
+#include <string>
+
+namespace testing_support {
+
+// A TCP port that was free a moment ago: bound on 127.0.0.1 with port 0,
+// read, released.
+int freePort();
+
+// A connection to 127.0.0.1:`port`; throws when it cannot connect. Reads wait
+// at most `timeoutSeconds`.
+class Connection final {
+ public:
+  explicit Connection(int port, int timeoutSeconds = 30);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends every byte; false when the peer is gone.
+  bool send(const std::string& bytes);
+  // Everything until the peer closes, or until the read time-out.
+  std::string receiveAll();
+  // True when the peer closed the connection within the read time-out.
+  bool closedByPeer();
+
+ private:
+  int fd_;
+};
+
+// Sends `request` on a new connection and returns all that comes back
+// before the service closes it.
+std::string roundTrip(int port, const std::string& request);
+
+// An HTTP/1.1 POST of `body` to "/" with Content-Type text/xml.
+std::string httpPost(const std::string& body,
+                     const std::string& extraHeaders = "");
+
+// A SOAP 1.1 request for ns:print with `ticket` and `printer` as they are.
+std::string printEnvelope(const std::string& ticket, int printer);
+
+// The text of the first <result> element of a reply, entities left as they
+// stand; "<no result>" when there is none.
+std::string resultOf(const std::string& reply);
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_LOOPBACK_H_

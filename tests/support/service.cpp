@@ -1,0 +1,39 @@
+#include "tests/support/service.h"
+
+namespace testing_support {
+
+const char* serviceBinary() { return VARNOLT_BINARY; }
+
+std::string multiInstanceConfig(int serverPort,
+                                const std::vector<LinkConfig>& links) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration>\n"
+      "  <Varnolt>\n    <ServerPort value=\"" +
+      std::to_string(serverPort) + "\"/>\n    <Vesk1Configs>\n";
+  for (const LinkConfig& link : links) {
+    xml += "      <Config vesk1Password=\"" + link.password +
+           "\" vesk1WaitTimeout=\"" + std::to_string(link.waitTimeout) +
+           "\" comPort=\"" + std::to_string(link.comPort) +
+           "\" workingDir=\"" + link.workingDir + "\"/>\n";
+  }
+  return xml + "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n";
+}
+
+void writeConfig(const TempDir& dir, const std::string& xml) {
+  writeFile(dir.file("Varnolt.exe.config"), xml);
+}
+
+std::unique_ptr<ChildProcess> startService(const TempDir& dir) {
+  return std::make_unique<ChildProcess>(serviceBinary(),
+                                        std::vector<std::string>{}, dir.path());
+}
+
+std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir) {
+  auto service = startService(dir);
+  if (!service->waitFor(Stream::kErr, "Socket connection successful")) {
+    return nullptr;
+  }
+  return service;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,41 @@
+// Starting the real service binary for a test, in a temporary directory with
+// a configuration written for the test.
+#ifndef TESTS_SUPPORT_SERVICE_H_
+#define TESTS_SUPPORT_SERVICE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+// The path of the built service binary.
+const char* serviceBinary();
+
+struct LinkConfig {
+  int comPort;
+  std::string workingDir;
+  std::string password = "secret";
+  int waitTimeout = 10000;
+};
+
+// A multi-instance configuration file's text.
+std::string multiInstanceConfig(int serverPort,
+                                const std::vector<LinkConfig>& links);
+
+// Writes `xml` as the configuration file in `dir`.
+void writeConfig(const TempDir& dir, const std::string& xml);
+
+// Starts the service in `dir`; nothing is waited for.
+std::unique_ptr<ChildProcess> startService(const TempDir& dir);
+
+// Starts the service in `dir` and waits for its listener line. Returns
+// nullptr when the line does not come.
+std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir);
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_SERVICE_H_

@@ -1,0 +1,33 @@
+// A directory of its own for one test, removed with everything in it when
+// the object goes, even after a failed assertion.
+#ifndef TESTS_SUPPORT_TEMP_DIR_H_
+#define TESTS_SUPPORT_TEMP_DIR_H_
+
+#include <string>
+
+namespace testing_support {
+
+class TempDir final {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path` exactly, replacing what was there.
+void writeFile(const std::string& path, const std::string& bytes);
+// The bytes of `path`; empty when it cannot be read.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_TEMP_DIR_H_
