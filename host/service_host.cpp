@@ -13,6 +13,7 @@
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/thread.h"
+#include "soap/engine_setup.h"
 #include "soapH.h"
 #include "watch/watcher.h"
 
@@ -20,8 +21,6 @@ namespace host {
 namespace {
 
 constexpr int kListenBacklog = 100;
-constexpr int kSocketTimeoutSeconds = 60;
-constexpr int kMaxKeepAlive = 100;
 
 // Watcher and connection threads may still run when the process ends, so it
 // ends without the static clean-up that would release the shared state under
@@ -132,9 +131,7 @@ void runService() {
   // it.
   static soap listener;
   soap_init(&listener);
-  listener.send_timeout = kSocketTimeoutSeconds;
-  listener.recv_timeout = kSocketTimeoutSeconds;
-  listener.max_keep_alive = kMaxKeepAlive;
+  soapbinding::configureListener(&listener);
   SOAP_SOCKET master = soap_bind(&listener, nullptr, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) endProcess(1);
   std::fprintf(stderr, "Socket connection successful %d\n",

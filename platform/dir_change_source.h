@@ -1,0 +1,76 @@
+// A source of change notifications for the files of one directory (not its
+// subdirectories), with a queue on which the changes arrive in batches and
+// into which a stop order can be put.
+//
+// Lifecycle contract:
+//  - next() blocks until something happens and returns one batch per wake-up;
+//    it never polls, so an idle source uses no CPU.
+//  - Each record of a batch is one action and the file's name relative to
+//    the directory, in the order the system reported them.
+//  - When the system's own store of changes overflowed, the batch holds no
+//    records; those changes are lost.
+//  - postStop() may be called from any thread; the next next() that reaches
+//    the order returns it.
+//  - Once the directory itself is deleted or moved away, or a read fails,
+//    next() reports a failure with the system's error number.
+//  - Nothing is delivered after the source is destroyed.
+#ifndef PLATFORM_DIR_CHANGE_SOURCE_H_
+#define PLATFORM_DIR_CHANGE_SOURCE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/directory.h"
+
+namespace platform {
+
+enum class ChangeAction {
+  kAdded = 1,
+  kRemoved = 2,
+  kModified = 3,
+  kRenamedOldName = 4,
+  kRenamedNewName = 5,
+};
+
+struct ChangeRecord {
+  ChangeAction action;
+  std::string name;  // relative to the directory, in the system's narrow form
+};
+
+struct ChangeBatch {
+  enum class Kind { kChanges, kStop, kFailed };
+  Kind kind;
+  void* key;  // the key the source was opened with; null for kStop
+  std::vector<ChangeRecord> records;  // kChanges only; empty after overflow
+  int error;                          // kFailed only
+};
+
+class DirChangeSource final {
+ public:
+  // Starts following `directory`: file creation, deletion, renaming and
+  // writes. Batches carry `key`. Returns nullptr and sets *error to the
+  // system's error number when the system refuses.
+  // REQUIRES: `directory` stays open until the source is destroyed.
+  static std::unique_ptr<DirChangeSource> open(DirHandle directory, void* key,
+                                               int* error);
+  ~DirChangeSource();
+  DirChangeSource(const DirChangeSource&) = delete;
+  DirChangeSource& operator=(const DirChangeSource&) = delete;
+
+  // Blocks until the next batch. One thread at a time.
+  ChangeBatch next();
+
+  // Queues the stop order. Thread-safe.
+  void postStop();
+
+  struct Impl;
+
+ private:
+  explicit DirChangeSource(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_DIR_CHANGE_SOURCE_H_

@@ -1,0 +1,17 @@
+// The service's settings and hooks on the SOAP engine. They are installed on
+// the listener context once, and every context copied from it inherits them.
+#ifndef SOAP_ENGINE_SETUP_H_
+#define SOAP_ENGINE_SETUP_H_
+
+struct soap;
+
+namespace soapbinding {
+
+// Applies the listener settings (time-outs, keep-alive limit) and installs
+// the service's engine hooks. REQUIRES: soap_init() has run on `listener`;
+// main thread, before the first accept.
+void configureListener(soap* listener);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_ENGINE_SETUP_H_
