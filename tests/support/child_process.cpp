@@ -69,12 +69,20 @@ void ChildProcess::readAll(Pipe* pipe) {
 
 bool ChildProcess::waitFor(Stream stream, const std::string& text,
                            std::chrono::milliseconds limit) {
+  return waitForAfter(stream, 0, text, limit);
+}
+
+bool ChildProcess::waitForAfter(Stream stream, std::size_t from,
+                                const std::string& text,
+                                std::chrono::milliseconds limit) {
   Pipe& pipe = stream == Stream::kOut ? out_ : err_;
+  auto found = [&] {
+    return pipe.text.size() > from &&
+           pipe.text.find(text, from) != std::string::npos;
+  };
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, limit, [&] {
-    return pipe.text.find(text) != std::string::npos || pipe.closed;
-  });
-  return pipe.text.find(text) != std::string::npos;
+  changed_.wait_for(lock, limit, [&] { return found() || pipe.closed; });
+  return found();
 }
 
 std::string ChildProcess::output(Stream stream) {

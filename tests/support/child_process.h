@@ -34,6 +34,9 @@ class ChildProcess final {
   // the stream or `limit` passed first.
   bool waitFor(Stream stream, const std::string& text,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The same, counting only text at or after byte `from` of the stream.
+  bool waitForAfter(Stream stream, std::size_t from, const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // Everything the program wrote on `stream` so far.
   std::string output(Stream stream);

@@ -24,6 +24,9 @@ class TempDir final {
 
 // Writes `bytes` to `path` exactly, replacing what was there.
 void writeFile(const std::string& path, const std::string& bytes);
+// Adds `bytes` to the end of the existing file `path` in one write, which
+// the system reports as one change. Returns false when that fails.
+bool appendFile(const std::string& path, const std::string& bytes);
 // The bytes of `path`; empty when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
