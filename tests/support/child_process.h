@@ -35,6 +35,11 @@ class ChildProcess final {
   bool waitFor(Stream stream, const std::string& text,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+  // True once `text` has appeared `count` times on `stream`; false when the
+  // program closed the stream or `limit` passed first.
+  bool waitForCount(Stream stream, const std::string& text, int count,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+
   // Everything the program wrote on `stream` so far.
   std::string output(Stream stream);
 
