@@ -111,6 +111,7 @@ void shutDown(soap& listener) {
   for (auto& [comPort, instance] : instanceTable) {
     instance.watcherThread->join();
   }
+  // Only the watchers wait on stopEvent, and they have all ended.
   delete stopEvent;
   stopEvent = nullptr;
   for (auto& [comPort, instance] : instanceTable) {
@@ -153,6 +154,8 @@ void runService() {
 
   acceptConnections(listener);
   shutDown(listener);
+  // At once, while connection threads may still run: they must neither find
+  // shared state released by static clean-up nor outlive it.
   endProcess(0);
 }
 

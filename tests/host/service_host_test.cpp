@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <regex>
-#include <set>
+#include <vector>
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
@@ -26,58 +27,66 @@ std::vector<long> connectionThreads(const std::string& err) {
   return threads;
 }
 
-TEST(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
-  TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, dir.path()}}));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+// A directory and a free port for one test; the service started in it ends
+// with the test.
+class ServiceHostTest : public ::testing::Test {
+ protected:
+  // Starts the service with `links` on the test's port.
+  std::unique_ptr<ChildProcess> start(const std::vector<LinkConfig>& links) {
+    writeConfig(dir_, multiInstanceConfig(port_, links));
+    return startService(dir_);
+  }
 
-  std::string reply = roundTrip(port, printRequest());
+  // Starts it as service_ and waits for its listener line.
+  void startListening(const std::vector<LinkConfig>& links) {
+    service_ = start(links);
+    ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
+        << "no listener line";
+  }
+
+  TempDir dir_;
+  int port_ = freePort();
+  std::unique_ptr<ChildProcess> service_;
+};
+
+TEST_F(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
+  ASSERT_NO_FATAL_FAILURE(startListening({{1, dir_.path()}}));
+
+  std::string reply = roundTrip(port_, printRequest());
 
   EXPECT_NE(resultOf(reply), "<no result>") << reply;
-  ASSERT_TRUE(service->waitFor(Stream::kErr, "from IP 127.0.0.1\n"));
-  std::string err = service->output(Stream::kErr);
-  EXPECT_TRUE(std::regex_match(
-      err, std::regex(R"(Socket connection successful \d+\n)" +
-                      std::string(R"(Thread \d+ accepts socket \d+ )") +
-                      R"(connection from IP 127\.0\.0\.1\n)")))
+  ASSERT_TRUE(service_->waitFor(Stream::kErr, "from IP 127.0.0.1\n"));
+  std::string err = service_->output(Stream::kErr);
+  EXPECT_TRUE(
+      std::regex_match(err, std::regex(R"(Socket connection successful \d+\n)"
+                                       R"(Thread \d+ accepts socket \d+ )"
+                                       R"(connection from IP 127\.0\.0\.1\n)")))
       << err;
 }
 
-TEST(ServiceHostTest, EmptyInstanceTableStillServes) {
-  TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {}));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
+  ASSERT_NO_FATAL_FAILURE(startListening({}));
 
-  EXPECT_NE(resultOf(roundTrip(port, printRequest())), "<no result>");
-  EXPECT_EQ(service->output(Stream::kOut), "");
+  EXPECT_NE(resultOf(roundTrip(port_, printRequest())), "<no result>");
+  EXPECT_EQ(service_->output(Stream::kOut), "");
 }
 
 // A service that cannot watch one of its printers has not started.
-TEST(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
-  TempDir dir;
-  std::string first = dir.file("first");
+TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
+  std::string first = dir_.file("first");
   std::filesystem::create_directory(first);
-  std::string longest = dir.path() + "/";
-  longest += std::string(260 - longest.size(), 'x');
-  ASSERT_LE(longest.size() - dir.path().size() - 1, 255u);
-  std::filesystem::create_directory(longest);
   const struct {
     const char* name;
     std::string second;
     int error;
   } cases[] = {
-      {"missing", dir.file("missing"), ENOENT},
-      {"longer than 259 characters", longest, ENAMETOOLONG},
+      {"missing", dir_.file("missing"), ENOENT},
+      {"longer than 259 characters", makeDirectoryOfLength(dir_, 260),
+       ENAMETOOLONG},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    int port = freePort();
-    writeConfig(dir, multiInstanceConfig(port, {{1, first}, {2, row.second}}));
-    auto service = startService(dir);
+    auto service = start({{1, first}, {2, row.second}});
     EXPECT_EQ(service->waitExit(), 1);
     std::string out = service->output(Stream::kOut);
     std::string message = "\nUnable to open directory " + row.second +
@@ -89,14 +98,10 @@ TEST(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   }
 }
 
-TEST(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
-  TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {}));
-  auto holder = startListeningService(dir);
-  ASSERT_NE(holder, nullptr) << "no listener line";
+TEST_F(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
+  ASSERT_NO_FATAL_FAILURE(startListening({}));
 
-  auto second = startService(dir);
+  auto second = start({});
 
   EXPECT_EQ(second->waitExit(), 1);
   EXPECT_EQ(second->output(Stream::kErr), "");
@@ -105,19 +110,15 @@ TEST(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
 
 // Both connections are open before either sends: each has a thread of its
 // own, and the first one's end leaves the second's socket alone.
-TEST(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
-  TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, dir.path()}}));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
+  ASSERT_NO_FATAL_FAILURE(startListening({{1, dir_.path()}}));
 
-  Connection first(port);
-  Connection second(port);
-  ASSERT_TRUE(service->waitForCount(Stream::kErr, "from IP 127.0.0.1\n", 2))
-      << service->output(Stream::kErr);
-  std::vector<long> threads = connectionThreads(service->output(Stream::kErr));
-  ASSERT_EQ(threads.size(), 2u) << service->output(Stream::kErr);
+  Connection first(port_);
+  Connection second(port_);
+  ASSERT_TRUE(service_->waitForCount(Stream::kErr, "from IP 127.0.0.1\n", 2))
+      << service_->output(Stream::kErr);
+  std::vector<long> threads = connectionThreads(service_->output(Stream::kErr));
+  ASSERT_EQ(threads.size(), 2u) << service_->output(Stream::kErr);
   EXPECT_NE(threads[0], threads[1]);
 
   ASSERT_TRUE(first.send(printRequest()));

@@ -9,19 +9,11 @@
 namespace platform {
 namespace {
 
-// A path of exactly `length` characters naming a directory made in `dir`.
-std::string directoryOfLength(const testing_support::TempDir& dir,
-                              size_t length) {
-  std::string path = dir.path() + "/";
-  path += std::string(length - path.size(), 'd');
-  std::filesystem::create_directory(path);
-  return path;
-}
-
 TEST(DirectoryTest, OpensDirectoriesUpTo259Characters) {
   testing_support::TempDir dir;
   for (const std::string& path :
-       {dir.path(), directoryOfLength(dir, kMaxDirectoryPath)}) {
+       {dir.path(),
+        testing_support::makeDirectoryOfLength(dir, kMaxDirectoryPath)}) {
     int error = -1;
     DirHandle handle = openDirectory(path, &error);
     EXPECT_TRUE(handle.valid()) << path.size();
@@ -42,7 +34,8 @@ TEST(DirectoryTest, FailureGivesTheSystemErrorNumber) {
       {"missing", dir.file("missing"), ENOENT},
       {"a file", dir.file("file"), ENOTDIR},
       {"inside a file", dir.file("file/sub"), ENOTDIR},
-      {"260 characters", directoryOfLength(dir, kMaxDirectoryPath + 1),
+      {"260 characters",
+       testing_support::makeDirectoryOfLength(dir, kMaxDirectoryPath + 1),
        ENAMETOOLONG},
       {"empty", "", ENOENT},
   };

@@ -27,6 +27,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The bytes of `path`; empty when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Makes a directory in `dir` whose path is exactly `length` characters long
+// (at most 255 more than dir.path()) and returns that path.
+std::string makeDirectoryOfLength(const TempDir& dir, size_t length);
 
 }  // namespace testing_support
 
