@@ -38,6 +38,11 @@ class ChildProcess final {
   bool waitForAfter(Stream stream, std::size_t from, const std::string& text,
                     std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+  // True once `text` has appeared `count` times on `stream`; false when the
+  // program closed the stream or `limit` passed first.
+  bool waitForCount(Stream stream, const std::string& text, int count,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+
   // Everything the program wrote on `stream` so far.
   std::string output(Stream stream);
 
@@ -56,6 +61,8 @@ class ChildProcess final {
     std::thread reader;
   };
   void readAll(Pipe* pipe);
+  bool waitForText(Stream stream, const std::string& text, size_t from,
+                   int count, std::chrono::milliseconds limit);
 
   pid_t pid_ = -1;
   int status_ = -1;

@@ -59,4 +59,14 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+std::string makeDirectoryOfLength(const TempDir& dir, size_t length) {
+  std::string path = dir.path() + "/";
+  if (length <= path.size() || length - path.size() > 255) {
+    throw std::invalid_argument("no directory of that length in " + dir.path());
+  }
+  path += std::string(length - path.size(), 'd');
+  std::filesystem::create_directory(path);
+  return path;
+}
+
 }  // namespace testing_support
