@@ -45,8 +45,9 @@ void watcherThread(void* directoryWatch) {
   std::unique_ptr<platform::DirChangeSource> source =
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
   std::unique_ptr<platform::Thread> worker;
-  if (source)
+  if (source) {
     worker = platform::Thread::start(workerThread, source.get(), &error);
+  }
   // A link that cannot be watched says so once, like a failed read: its print
   // calls will end by their time-out.
   if (!worker) reportFailure(error);
