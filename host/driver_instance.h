@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/event.h"
 
 namespace platform {
-class Event;
 class Thread;
 }  // namespace platform
 
@@ -42,6 +42,8 @@ struct DirectoryWatch {
   platform::DirHandle dirHandle;
   char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
   int32_t comPort;  // finds the watcher's DriverInstance in the table
+  // Set by the watcher once it follows the directory, or has given up.
+  platform::Event watching;
 };
 
 // A plain value: copies share the handles and the DirectoryWatch, which only

@@ -67,6 +67,10 @@ void prepareInstance(DriverInstance& instance) {
     endProcess(1);
   }
   instance.watcherThread = watcher.release();
+  // A reply file created before the watcher follows the directory would go
+  // unseen and leave its print call waiting, so serving starts only once
+  // every watcher is in place.
+  watch->watching.wait(platform::kInfinite);
 }
 
 void acceptConnections(soap& listener) {

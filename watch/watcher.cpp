@@ -51,6 +51,7 @@ void watcherThread(void* directoryWatch) {
   // A link that cannot be watched says so once, like a failed read: its print
   // calls will end by their time-out.
   if (!worker) reportFailure(error);
+  watch->watching.set();
 
   host::stopEvent->wait(platform::kInfinite);
   if (worker) {

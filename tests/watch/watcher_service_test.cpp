@@ -32,37 +32,23 @@ class WatcherServiceTest : public ::testing::Test {
   void start(const std::vector<int>& comPorts) {
     std::filesystem::create_directory(dir_.file("drv"));
     std::vector<LinkConfig> links;
-    for (int comPort : comPorts) links.push_back({comPort, dir_.file("drv")});
+    for (int comPort : comPorts) {
+      links.push_back({comPort, dir_.file("drv")});
+      // Present from the start, so that the tests can end a sequence of
+      // changes with its deletion, which each watcher reports in order.
+      char name[32];
+      std::snprintf(name, sizeof name, "SR_ERR.%03d", comPort);
+      writeFile(drv(name), "");
+    }
     port_ = freePort();
     writeConfig(dir_, multiInstanceConfig(port_, links));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
-    for (int comPort : comPorts) waitUntilWatching(comPort);
+    // The loader's lines come on the other stream and may still be on their
+    // way; the tests look at what follows them.
+    ASSERT_TRUE(service_->waitForCount(
+        Stream::kOut, "ComPort: ", static_cast<int>(comPorts.size())));
     from_ = service_->output(Stream::kOut).size();
-  }
-
-  // A watcher begins to follow its directory a moment after its thread
-  // starts, which may be after the listener is up, and a change before that
-  // goes unseen. Returns once the watcher of `comPort` has reported its
-  // SR_ERR file created and then written once: it handles changes in order,
-  // so by then it has handled every earlier one. The file stays.
-  void waitUntilWatching(int comPort) {
-    char name[32];
-    std::snprintf(name, sizeof name, "SR_ERR.%03d", comPort);
-    bool seen = false;
-    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
-      std::size_t from = service_->output(Stream::kOut).size();
-      std::filesystem::remove(drv(name));
-      writeFile(drv(name), "");
-      seen = service_->waitForAfter(Stream::kOut, from,
-                                    "Added: " + std::string(name) + "\n",
-                                    std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(seen) << "the watcher of port " << comPort << " sees nothing";
-    std::size_t from = service_->output(Stream::kOut).size();
-    ASSERT_TRUE(appendFile(drv(name), "E001: paper out\n"));
-    ASSERT_TRUE(service_->waitForAfter(Stream::kOut, from,
-                                       "Changed: " + std::string(name) + "\n"));
   }
 
   // Waits for a line on standard output after start(); `line` comes without

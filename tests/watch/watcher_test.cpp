@@ -64,6 +64,9 @@ class WatcherTest : public ::testing::Test {
     instance.fileEvent = &link.fileEvent;
     instance.directoryWatch = &link.directoryWatch;
     host::instanceTable.store(instance);
+    // handled() writes to this file, which must exist already so that a write
+    // is a change and never an addition.
+    writeFile(directory + "/" + replyName(link, host::kErrorFile), "");
     int error = 0;
     link.directoryWatch.dirHandle = platform::openDirectory(directory, &error);
     link.directoryWatch.comPort = comPort;
@@ -72,19 +75,8 @@ class WatcherTest : public ::testing::Test {
                                            &link.directoryWatch, &error);
     EXPECT_NE(link.watcher, nullptr) << "error " << error;
 
-    // The watcher begins to follow the directory a moment after its thread
-    // starts, and a file created before that goes unseen; the first one it
-    // sees sets the event.
-    std::string probe = directory + "/" + replyName(link, host::kErrorFile);
-    bool seen = false;
-    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
-      std::remove(probe.c_str());
-      writeFile(probe, "");
-      seen = link.fileEvent.wait(100).outcome == WaitOutcome::kSignalled;
-    }
-    EXPECT_TRUE(seen) << "the watcher of port " << comPort << " sees nothing";
+    link.directoryWatch.watching.wait(platform::kInfinite);
     handled(link);
-    link.fileEvent.reset();
     return link;
   }
 
