@@ -37,8 +37,8 @@ bool DriverLink::open(std::string* failure) {
     changes_ = platform::DirChangeSource::open(dirHandle_, this, &error);
   }
   if (!changes_) {
-    *failure = "cannot follow " + directory_.workingDir() +
-               ", error " + std::to_string(error);
+    *failure = "cannot follow " + directory_.workingDir() + ", error " +
+               std::to_string(error);
   }
   return changes_ != nullptr;
 }
@@ -103,8 +103,8 @@ void DriverLink::removeReplies() {
 }
 
 void DriverLink::say(const std::string& line) const {
-  std::string whole = "COM " + host::portSuffix(directory_.comPort()) + ": " +
-                      line + "\n";
+  std::string whole =
+      "COM " + host::portSuffix(directory_.comPort()) + ": " + line + "\n";
   std::fwrite(whole.data(), 1, whole.size(), stdout);
   std::fflush(stdout);
 }

@@ -32,8 +32,8 @@ std::string decodeEscapes(const std::string& text) {
       bytes += '\\';
     } else if (kind == 'x' && i + 2 < text.size() &&
                hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hexDigit(text[i + 1]) * 16 +
-                                 hexDigit(text[i + 2]));
+      bytes +=
+          static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
       i += 2;
     } else {
       throw std::invalid_argument("bad escape in \"" + text + "\"");

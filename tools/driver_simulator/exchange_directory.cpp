@@ -36,8 +36,7 @@ bool ExchangeDirectory::exists(const char* baseName) const {
   return std::filesystem::exists(path(fileName(baseName)), ignored);
 }
 
-std::optional<std::string> ExchangeDirectory::read(
-    const char* baseName) const {
+std::optional<std::string> ExchangeDirectory::read(const char* baseName) const {
   std::ifstream file(path(fileName(baseName)), std::ios::binary);
   if (!file) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(file)),

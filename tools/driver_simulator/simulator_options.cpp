@@ -12,7 +12,8 @@ const char kUsage[] =
     "usage: driver_simulator --link DIR:PORT [--link DIR:PORT ...] [options]\n"
     "Plays the printer driver of each COM port PORT in working directory DIR.\n"
     "  --output TEXT        the output reply holds TEXT (default: OK, the\n"
-    "                       receipt's running number, a line end, the receipt)\n"
+    "                       receipt's running number, a line end, the "
+    "receipt)\n"
     "  --error TEXT         answer with an error reply holding TEXT\n"
     "  --not-ready-for MS   answer \"E096:\" first, the reply MS ms later\n"
     "  --delay MS           wait MS ms before answering\n"
@@ -43,8 +44,7 @@ LinkOption parseLink(const std::string& value) {
   // The port follows the last colon, so a directory may hold colons.
   std::size_t colon = value.rfind(':');
   if (colon == std::string::npos || colon == 0) {
-    throw std::invalid_argument("--link needs DIR:PORT, not \"" + value +
-                                "\"");
+    throw std::invalid_argument("--link needs DIR:PORT, not \"" + value + "\"");
   }
   return {value.substr(0, colon),
           parseNumber("--link", value.substr(colon + 1),
