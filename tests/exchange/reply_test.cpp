@@ -1,6 +1,8 @@
 // How a print call waits for the driver and what it makes of the reply.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/loopback.h"
 
@@ -61,18 +63,31 @@ TEST_F(ExchangeTest, ZeroTimeoutReportsTheDriverNotReady) {
   EXPECT_EQ(readFile(file(1, "SR_START.001")), "secret");
 }
 
-TEST_F(ExchangeTest, WakeWithoutAReplyFileGivesError) {
+// The test plays the driver's last step itself: it creates ZADUVUZ.001
+// while the call waits, with no readable reply file there.
+TEST_F(ExchangeTest, WakeWithoutAReadableReplyIsReported) {
   startService({{1, 60000}});
   ChildProcess* simulator = startSimulator(1, {"--silent"});
   ASSERT_NE(simulator, nullptr);
+  const std::string output = file(1, "SR_OUT.001");
+  const struct {
+    bool outputIsDirectory;
+    std::string result;
+  } cases[] = {{false, "ERROR"}, {true, "Bad SR_OUT/SR_ERR: " + output}};
 
-  Connection call(port());
-  call.send(httpPost(printEnvelope("x", 1)));
-  // Once the silent simulator has the receipt, the call is in its wait.
-  ASSERT_TRUE(simulator->waitFor(Stream::kOut, "Receipt #1"));
-  writeFile(file(1, "ZADUVUZ.001"), "");
+  int receipts = 0;
+  for (const auto& row : cases) {
+    std::filesystem::remove(file(1, "ZADUVUZ.001"));
+    if (row.outputIsDirectory) std::filesystem::create_directory(output);
+    Connection call(port());
+    call.send(httpPost(printEnvelope("x", 1)));
+    // Once the silent simulator has the receipt, the call is in its wait.
+    ASSERT_TRUE(simulator->waitFor(
+        Stream::kOut, "Receipt #" + std::to_string(++receipts) + ":"));
+    writeFile(file(1, "ZADUVUZ.001"), "");
 
-  EXPECT_EQ(resultOf(call.receiveAll()), "ERROR");
+    EXPECT_EQ(resultOf(call.receiveAll()), row.result);
+  }
 }
 
 TEST_F(ExchangeTest, EndOfTextByteCutsTheReply) {
