@@ -28,6 +28,19 @@ ChangeBatch nextBatch(platform::DirChangeSource& source) {
   return pending.get();
 }
 
+std::string firstNameOfNextBatch(platform::DirChangeSource& source) {
+  ChangeBatch batch = nextBatch(source);
+  switch (batch.kind) {
+    case ChangeBatch::Kind::kStop:
+      return "<stop>";
+    case ChangeBatch::Kind::kFailed:
+      return "<failed>";
+    case ChangeBatch::Kind::kChanges:
+      break;
+  }
+  return batch.records.empty() ? "<no records>" : batch.records.front().name;
+}
+
 std::vector<ChangeRecord> recordsUntil(platform::DirChangeSource& source,
                                        const ChangeRecord& last) {
   std::vector<ChangeRecord> records;

@@ -14,6 +14,10 @@ namespace testing_support {
 // is posted to release the wait, and the stop batch is returned.
 platform::ChangeBatch nextBatch(platform::DirChangeSource& source);
 
+// The name in the first record of the next batch; "<stop>", "<failed>" or
+// "<no records>" when the batch has none.
+std::string firstNameOfNextBatch(platform::DirChangeSource& source);
+
 // Records of successive batches, each run of identical records (the system
 // may merge or repeat them) kept once, until `last` has arrived or a batch
 // other than changes comes.

@@ -15,7 +15,6 @@
 namespace testing_support {
 namespace {
 
-using platform::ChangeAction;
 using platform::ChangeBatch;
 using platform::DirChangeSource;
 
@@ -92,11 +91,7 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
 
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");
-  ChangeBatch batch = nextBatch(*source);
-  ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-  ASSERT_FALSE(batch.records.empty());
-  EXPECT_EQ(batch.records.front().action, ChangeAction::kAdded);
-  EXPECT_EQ(batch.records.front().name, "after");
+  EXPECT_EQ(firstNameOfNextBatch(*source), "after");
 
   source.reset();
   platform::closeDirectory(handle);

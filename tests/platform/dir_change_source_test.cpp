@@ -45,17 +45,26 @@ std::unique_ptr<DirChangeSource> openSource(const OpenedDirectory& directory,
   return source;
 }
 
-TEST(DirChangeSourceTest, FileChangesGiveTheirActionsAndNames) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  int key = 0;
-  auto source = openSource(opened, &key);
-  ASSERT_NE(source, nullptr);
+// A source on a directory of the test's own, opened with `key_`.
+class DirChangeSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opened_ = std::make_unique<OpenedDirectory>(dir_.path());
+    source_ = openSource(*opened_, &key_);
+    ASSERT_NE(source_, nullptr);
+  }
 
-  writeFile(dir.file("a.001"), "receipt");
-  ASSERT_EQ(std::rename(dir.file("a.001").c_str(), dir.file("b.001").c_str()),
+  TempDir dir_;
+  int key_ = 0;
+  std::unique_ptr<OpenedDirectory> opened_;
+  std::unique_ptr<DirChangeSource> source_;  // goes before opened_ closes
+};
+
+TEST_F(DirChangeSourceTest, FileChangesGiveTheirActionsAndNames) {
+  writeFile(dir_.file("a.001"), "receipt");
+  ASSERT_EQ(std::rename(dir_.file("a.001").c_str(), dir_.file("b.001").c_str()),
             0);
-  ASSERT_EQ(std::remove(dir.file("b.001").c_str()), 0);
+  ASSERT_EQ(std::remove(dir_.file("b.001").c_str()), 0);
 
   std::vector<ChangeRecord> expected = {
       {ChangeAction::kAdded, "a.001"},
@@ -64,69 +73,48 @@ TEST(DirChangeSourceTest, FileChangesGiveTheirActionsAndNames) {
       {ChangeAction::kRenamedNewName, "b.001"},
       {ChangeAction::kRemoved, "b.001"},
   };
-  EXPECT_EQ(describe(recordsUntil(*source, expected.back())),
+  EXPECT_EQ(describe(recordsUntil(*source_, expected.back())),
             describe(expected));
 }
 
-TEST(DirChangeSourceTest, BatchesCarryTheKeyTheSourceWasOpenedWith) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  int key = 0;
-  auto source = openSource(opened, &key);
-  ASSERT_NE(source, nullptr);
+TEST_F(DirChangeSourceTest, BatchesCarryTheKeyTheSourceWasOpenedWith) {
+  writeFile(dir_.file("ZADUVUZ.001"), "");
 
-  writeFile(dir.file("ZADUVUZ.001"), "");
-
-  ChangeBatch batch = nextBatch(*source);
+  ChangeBatch batch = nextBatch(*source_);
   EXPECT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-  EXPECT_EQ(batch.key, &key);
+  EXPECT_EQ(batch.key, &key_);
 }
 
-TEST(DirChangeSourceTest, SubdirectoriesAndTheirContentsAreNotReported) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  auto source = openSource(opened, nullptr);
-  ASSERT_NE(source, nullptr);
-
-  std::filesystem::create_directory(dir.file("sub"));
-  writeFile(dir.file("sub/inner.001"), "x");
-  std::filesystem::remove_all(dir.file("sub"));
-  writeFile(dir.file("marker"), "");
+TEST_F(DirChangeSourceTest, SubdirectoriesAndTheirContentsAreNotReported) {
+  std::filesystem::create_directory(dir_.file("sub"));
+  writeFile(dir_.file("sub/inner.001"), "x");
+  std::filesystem::remove_all(dir_.file("sub"));
+  writeFile(dir_.file("marker"), "");
 
   ChangeRecord marker{ChangeAction::kAdded, "marker"};
-  EXPECT_EQ(describe(recordsUntil(*source, marker)), describe({marker}));
+  EXPECT_EQ(describe(recordsUntil(*source_, marker)), describe({marker}));
 }
 
-TEST(DirChangeSourceTest, ChangesBesideTheDirectoryAreNotReported) {
-  TempDir dir;
-  std::string watched = dir.file("drv");
+TEST_F(DirChangeSourceTest, ChangesBesideTheDirectoryAreNotReported) {
+  std::string watched = dir_.file("drv");
   std::filesystem::create_directory(watched);
   OpenedDirectory opened(watched);
   auto source = openSource(opened, nullptr);
   ASSERT_NE(source, nullptr);
 
-  std::filesystem::create_directory(dir.file("sibling"));
-  std::filesystem::remove(dir.file("sibling"));
-  writeFile(dir.file("ZADUVUZ.001"), "x");
-  std::filesystem::remove(dir.file("ZADUVUZ.001"));
+  std::filesystem::create_directory(dir_.file("sibling"));
+  std::filesystem::remove(dir_.file("sibling"));
+  writeFile(dir_.file("ZADUVUZ.001"), "x");
+  std::filesystem::remove(dir_.file("ZADUVUZ.001"));
   writeFile(watched + "/marker", "");
 
-  ChangeBatch batch = nextBatch(*source);
-  ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-  ASSERT_FALSE(batch.records.empty());
-  EXPECT_EQ(batch.records.front().name, "marker");
+  EXPECT_EQ(firstNameOfNextBatch(*source), "marker");
 }
 
-TEST(DirChangeSourceTest, StopReleasesAnIdleWait) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  int key = 0;
-  auto source = openSource(opened, &key);
-  ASSERT_NE(source, nullptr);
-
+TEST_F(DirChangeSourceTest, StopReleasesAnIdleWait) {
   auto waiting =
-      std::async(std::launch::async, [&source] { return source->next(); });
-  source->postStop();
+      std::async(std::launch::async, [this] { return source_->next(); });
+  source_->postStop();
 
   ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)),
             std::future_status::ready);
@@ -135,42 +123,29 @@ TEST(DirChangeSourceTest, StopReleasesAnIdleWait) {
   EXPECT_EQ(batch.key, nullptr);
 }
 
-TEST(DirChangeSourceTest, StopComesBeforeChangesNotYetTaken) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  auto source = openSource(opened, nullptr);
-  ASSERT_NE(source, nullptr);
+TEST_F(DirChangeSourceTest, StopComesBeforeChangesNotYetTaken) {
+  writeFile(dir_.file("ZADUVUZ.001"), "");
+  source_->postStop();
+  writeFile(dir_.file("SR_ERR.001"), "");
 
-  writeFile(dir.file("ZADUVUZ.001"), "");
-  source->postStop();
-  writeFile(dir.file("SR_ERR.001"), "");
-
-  EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kStop);
-  EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kStop);
+  EXPECT_EQ(nextBatch(*source_).kind, ChangeBatch::Kind::kStop);
+  EXPECT_EQ(nextBatch(*source_).kind, ChangeBatch::Kind::kStop);
 }
 
-TEST(DirChangeSourceTest, ChangesOfADestroyedSourceReachNoLaterOne) {
-  TempDir dir;
-  OpenedDirectory opened(dir.path());
-  auto first = openSource(opened, nullptr);
-  ASSERT_NE(first, nullptr);
-  writeFile(dir.file("before"), "");
-  first.reset();
+TEST_F(DirChangeSourceTest, ChangesOfADestroyedSourceReachNoLaterOne) {
+  writeFile(dir_.file("before"), "");
+  source_.reset();
 
-  auto second = openSource(opened, nullptr);
-  ASSERT_NE(second, nullptr);
-  writeFile(dir.file("after"), "");
+  source_ = openSource(*opened_, nullptr);
+  ASSERT_NE(source_, nullptr);
+  writeFile(dir_.file("after"), "");
 
-  ChangeBatch batch = nextBatch(*second);
-  ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-  ASSERT_FALSE(batch.records.empty());
-  EXPECT_EQ(batch.records.front().name, "after");
+  EXPECT_EQ(firstNameOfNextBatch(*source_), "after");
 }
 
-TEST(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
-  TempDir dir;
-  std::string original = dir.file("drv");
-  std::string moved = dir.file("moved");
+TEST_F(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
+  std::string original = dir_.file("drv");
+  std::string moved = dir_.file("moved");
   std::filesystem::create_directory(original);
   OpenedDirectory opened(original);
   std::filesystem::rename(original, moved);
@@ -181,13 +156,10 @@ TEST(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
   writeFile(original + "/elsewhere", "");
   writeFile(moved + "/here", "");
 
-  ChangeBatch batch = nextBatch(*source);
-  ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-  ASSERT_FALSE(batch.records.empty());
-  EXPECT_EQ(batch.records.front().name, "here");
+  EXPECT_EQ(firstNameOfNextBatch(*source), "here");
 }
 
-TEST(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
+TEST_F(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
   struct Case {
     const char* how;
     std::function<void(const std::string& path)> takeAway;
@@ -202,8 +174,7 @@ TEST(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.how);
-    TempDir dir;
-    std::string path = dir.file("drv");
+    std::string path = dir_.file("drv");
     std::filesystem::create_directory(path);
     writeFile(path + "/SR_OUT.001", "x");
     OpenedDirectory opened(path);
@@ -228,7 +199,7 @@ TEST(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
   }
 }
 
-TEST(DirChangeSourceTest, OpeningAClosedDirectoryFails) {
+TEST_F(DirChangeSourceTest, OpeningAClosedDirectoryFails) {
   int error = 0;
   auto source = DirChangeSource::open(platform::DirHandle{}, nullptr, &error);
   EXPECT_EQ(source, nullptr);
