@@ -12,6 +12,7 @@
 #include "host/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
+#include "platform/fair_turn.h"
 #include "platform/process_limits.h"
 #include "platform/thread.h"
 #include "soap/engine_setup.h"
@@ -56,6 +57,7 @@ void prepareInstance(DriverInstance& instance) {
   std::strcpy(watch->path, instance.workingDir.c_str());
 
   instance.fileEvent = new platform::Event();
+  instance.exchangeTurn = new platform::FairTurn();
 
   std::unique_ptr<platform::Thread> watcher =
       platform::Thread::start(watch::watcherThread, watch, &error);

@@ -67,8 +67,10 @@ TEST_F(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
 TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
 
-  EXPECT_NE(resultOf(roundTrip(port_, printRequest())), "<no result>");
-  EXPECT_EQ(service_->output(Stream::kOut), "");
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
+  // No line of a configured printer, only the call's own.
+  ASSERT_TRUE(service_->waitFor(Stream::kOut, "print:x printer:9\n"));
+  EXPECT_EQ(service_->output(Stream::kOut), "print:x printer:9\n");
 }
 
 // A service that cannot watch one of its printers has not started.
