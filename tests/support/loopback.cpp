@@ -46,7 +46,9 @@ Connection::Connection(int port, int timeoutSeconds)
   }
 }
 
-Connection::~Connection() { close(fd_); }
+Connection::~Connection() {
+  if (fd_ >= 0) close(fd_);
+}
 
 bool Connection::send(const std::string& bytes) {
   size_t sent = 0;
@@ -78,6 +80,14 @@ bool Connection::closedByPeer() {
     if (count < 0 && errno == EINTR) continue;
     return count == 0 || (count < 0 && errno == ECONNRESET);
   }
+}
+
+void Connection::abort() {
+  // Closing with a zero linger time sends a reset instead of the orderly end.
+  linger immediately{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+  close(fd_);
+  fd_ = -1;
 }
 
 std::string roundTrip(int port, const std::string& request) {

@@ -26,6 +26,9 @@ class Connection final {
   std::string receiveAll();
   // True when the peer closed the connection within the read time-out.
   bool closedByPeer();
+  // Drops the connection at once with a reset, as a client that crashes
+  // does; nothing works on it afterwards.
+  void abort();
 
  private:
   int fd_;
