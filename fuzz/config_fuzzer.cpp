@@ -1,0 +1,45 @@
+// Fuzzes the configuration loader on arbitrary contents of its file: every
+// input either loads, keeping the loader's promises, or fails with the
+// loader's own exception, never in any other way.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "config/config_loader.h"
+#include "fuzz/scratch_directory.h"
+#include "host/instance_table.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::scratchDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The loader reads its file from the current directory.
+  fuzzing::InScratchDirectory inScratch;
+  std::FILE* file = std::fopen(config::kConfigFileName, "wb");
+  if (file == nullptr) std::abort();
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  int32_t serverPort = 0;
+  host::InstanceTable table;
+  try {
+    config::loadConfiguration(serverPort, table);
+  } catch (const std::runtime_error& failure) {
+    // The host writes the message as the only word on the failure.
+    if (*failure.what() == '\0') std::abort();
+    return 0;
+  }
+  // What a loaded table promises the host.
+  if (table.count() > config::kMaxInstances) std::abort();
+  for (auto& [comPort, instance] : table) {
+    if (instance.comPort != comPort || !instance.watchedNames.empty() ||
+        instance.fileEvent != nullptr || instance.directoryWatch != nullptr) {
+      std::abort();
+    }
+  }
+  return 0;
+}

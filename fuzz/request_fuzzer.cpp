@@ -1,0 +1,135 @@
+// Fuzzes the whole request path of a connection in process. The bytes of one
+// input are all that a client sends: the engine reads them through its
+// receive hook on a context copied from a listener set up as the service's
+// own, and the connection routine serves it, replies going nowhere. Printer 1
+// has a working directory, its directory watcher and a driver played on a
+// thread of this process, so print calls on it run whole exchanges; other
+// printers give their "Bad Com" result.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "fuzz/scratch_directory.h"
+#include "host/connection.h"
+#include "host/exchange_names.h"
+#include "host/shared_state.h"
+#include "platform/directory.h"
+#include "platform/event.h"
+#include "platform/fair_turn.h"
+#include "platform/thread.h"
+#include "soap/engine_setup.h"
+#include "soapH.h"
+#include "tools/driver_simulator/driver_link.h"
+#include "watch/watcher.h"
+
+namespace {
+
+constexpr int32_t kPrinter = 1;
+// Long enough never to run out while the driver thread answers.
+constexpr int32_t kWaitTimeoutMs = 10000;
+
+struct Input {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t offset = 0;
+};
+Input input;
+
+size_t receiveInput(soap*, char* buffer, size_t length) {
+  size_t count = std::min(length, input.size - input.offset);
+  std::memcpy(buffer, input.data + input.offset, count);
+  input.offset += count;
+  return count;
+}
+
+int discardOutput(soap*, const char*, size_t) { return SOAP_OK; }
+
+// The input is all there is, so the connection is always fit for a reply.
+int alwaysReady(soap*) { return SOAP_OK; }
+
+void fail(const char* what) {
+  std::fprintf(stderr, "request_fuzzer: %s\n", what);
+  std::abort();
+}
+
+host::DriverInstance* keptInstance;
+simulator::DriverLink* driver;
+
+// Prepares printer 1 as the host does at start-up, with its watcher
+// following `workingDir`.
+void preparePrinter(const std::string& workingDir) {
+  host::instanceTable.store(
+      host::DriverInstance(kPrinter, workingDir, "secret", kWaitTimeoutMs));
+  host::DriverInstance& instance = *host::instanceTable.find(kPrinter);
+  instance.watchedNames = {host::exchangeFileName(host::kDoneFile, kPrinter),
+                           host::exchangeFileName(host::kErrorFile, kPrinter)};
+  auto* watch = new host::DirectoryWatch{};
+  watch->comPort = kPrinter;
+  int error = 0;
+  watch->dirHandle = platform::openDirectory(workingDir, &error);
+  if (!watch->dirHandle.valid()) fail("cannot open the working directory");
+  instance.directoryWatch = watch;
+  instance.fileEvent = new platform::Event();
+  instance.exchangeTurn = new platform::FairTurn();
+  instance.watcherThread =
+      platform::Thread::start(watch::watcherThread, watch, &error).release();
+  if (instance.watcherThread == nullptr) fail("cannot start the watcher");
+  watch->watching.wait(platform::kInfinite);
+  // The table is destroyed at exit, but what its entry points to lives until
+  // the process ends, as in the service; this copy keeps it reachable.
+  keptInstance = new host::DriverInstance(instance);
+}
+
+// The driver of printer 1, answering every receipt with its echo. It runs
+// until the process ends, so nothing it uses is ever freed.
+void startDriver(const std::string& workingDir) {
+  driver = new simulator::DriverLink({workingDir, kPrinter},
+                                     *new simulator::SimulatorOptions,
+                                     *new simulator::Journal);
+  std::string failure;
+  if (!driver->open(&failure)) fail(failure.c_str());
+  std::thread([] { driver->serve(); }).detach();
+}
+
+soap* listener;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string workingDir = fuzzing::scratchDirectory() + "/com1";
+  std::filesystem::create_directory(workingDir);
+  host::stopEvent = new platform::Event();
+  preparePrinter(workingDir);
+  startDriver(workingDir);
+
+  listener = soap_new();
+  // Installed before the service's own set-up, so that hooks of its own
+  // that wrap the engine's input and output wrap these.
+  listener->frecv = receiveInput;
+  listener->fsend = discardOutput;
+  listener->fpoll = alwaysReady;
+  soapbinding::configureListener(listener);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  input = {data, size, 0};
+  soap* copy = soap_copy(listener);
+  if (copy == nullptr) fail("no memory for a context");
+  // The engine's diagnostic logs go to the current directory.
+  fuzzing::InScratchDirectory inScratch;
+  host::serveConnection(copy);
+  // The engine's diagnostic logs in the current directory would otherwise
+  // grow by every input.
+  for (const char* log : {"RECV.log", "SENT.log", "TEST.log"}) {
+    std::remove(log);
+  }
+  return 0;
+}
