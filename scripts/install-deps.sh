@@ -8,6 +8,7 @@ packages=(
   gsoap libgsoap-dev libtinyxml-dev
   googletest libgtest-dev libgmock-dev
   curl python3-zeep
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

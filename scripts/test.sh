@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the suite, the
+# suite again under AddressSanitizer with UndefinedBehaviorSanitizer and
+# under ThreadSanitizer (scripts/sanitize.sh), then each fuzz target
+# (fuzz/run.sh) for FUZZ_SECONDS seconds: 60 when CI=true, else 10.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/sanitize.sh address
+scripts/sanitize.sh thread
+default_seconds=10
+[ "${CI:-}" = true ] && default_seconds=60
+fuzz/run.sh "${FUZZ_SECONDS:-$default_seconds}"
