@@ -1,5 +1,6 @@
 #include "soap/engine_setup.h"
 
+#include "soap/contract_hooks.h"
 #include "soapH.h"
 
 namespace soapbinding {
@@ -14,6 +15,7 @@ void configureListener(soap* listener) {
   listener->send_timeout = kSocketTimeoutSeconds;
   listener->recv_timeout = kSocketTimeoutSeconds;
   listener->max_keep_alive = kMaxKeepAlive;
+  installContractHooks(listener);
 }
 
 }  // namespace soapbinding

@@ -1,0 +1,21 @@
+// Engine hooks that hold the service's SOAP contract where the engine's own
+// behaviour differs from it: plain XML requests without an Envelope, unknown
+// elements after the request in a SOAP 1.1 Body, and the texts of the
+// MustUnderstand and data type faults.
+#ifndef SOAP_CONTRACT_HOOKS_H_
+#define SOAP_CONTRACT_HOOKS_H_
+
+struct soap;
+
+namespace soapbinding {
+
+// Installs the hooks on `listener`; contexts copied from it inherit them.
+// Chains to the HTTP head parser found on `listener`, so whoever else wraps
+// that parser may do so before or after. Cannot fail. REQUIRES: soap_init()
+// has run on `listener`; called once, on the main thread, before the first
+// accept.
+void installContractHooks(soap* listener);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_CONTRACT_HOOKS_H_
