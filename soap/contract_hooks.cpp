@@ -11,9 +11,10 @@ namespace {
 // while the Body is read is one of the Body's own children.
 constexpr unsigned kBodyLevel = 2;
 
-// The engine's parser of the HTTP request head that our own wraps; all
-// contexts are copies of the one listener, so one saved pointer serves them.
+// The hooks that ours wrap, as found on the listener. All contexts are copies
+// of the one listener, so one saved pointer of each serves them all.
 int (*parseRequestHead)(soap*) = nullptr;
+void (*fillFaultBefore)(soap*, const char**, const char**) = nullptr;
 
 // A server keeps the request's method in `status`, the field in which a client
 // keeps the HTTP status of a reply. When the root element is no Envelope the
@@ -45,6 +46,7 @@ int judgeUnknownElement(soap* engine, const char* /*tag*/) {
 // where the service's texts differ from the engine's; the engine keeps a text
 // set here and then sets the default fault code when none is set.
 void setFaultTexts(soap* engine, const char** code, const char** text) {
+  if (fillFaultBefore != nullptr) fillFaultBefore(engine, code, text);
   if (*text != nullptr) return;
   std::string message;
   switch (engine->error) {
@@ -70,6 +72,7 @@ void installContractHooks(soap* listener) {
   parseRequestHead = listener->fparse;
   listener->fparse = parseHeadForPlainXml;
   listener->fignore = judgeUnknownElement;
+  fillFaultBefore = listener->fseterror;
   listener->fseterror = setFaultTexts;
 }
 

@@ -10,10 +10,11 @@ struct soap;
 namespace soapbinding {
 
 // Installs the hooks on `listener`; contexts copied from it inherit them.
-// Chains to the HTTP head parser found on `listener`, so whoever else wraps
-// that parser may do so before or after. Cannot fail. REQUIRES: soap_init()
-// has run on `listener`; called once, on the main thread, before the first
-// accept.
+// The HTTP head parser and the fault filler found on `listener` are wrapped
+// and still run, so this goes after the other hooks' installation: a hook
+// set later in their place would drop these. Cannot fail. REQUIRES:
+// soap_init() has run on `listener`; called once, on the main thread, before
+// the first accept.
 void installContractHooks(soap* listener);
 
 }  // namespace soapbinding
