@@ -13,6 +13,7 @@
 
 namespace platform {
 class Event;
+class FairTurn;
 class Thread;
 }  // namespace platform
 
@@ -65,6 +66,9 @@ struct DriverInstance {
   std::vector<std::string> watchedNames;
   platform::Thread* watcherThread = nullptr;
   platform::Event* fileEvent = nullptr;
+  // Print calls on this link take turns on it, so that one exchange at a time
+  // uses the exchange files and fileEvent. Created at start-up, never freed.
+  platform::FairTurn* exchangeTurn = nullptr;
   DirectoryWatch* directoryWatch = nullptr;
 };
 
