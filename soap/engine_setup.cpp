@@ -1,5 +1,11 @@
 #include "soap/engine_setup.h"
 
+#include <cstdlib>
+
+#include "soap/engine_logs.h"
+#include "soap/fault_reply.h"
+#include "soap/reply_head.h"
+#include "soap/request_head.h"
 #include "soapH.h"
 
 namespace soapbinding {
@@ -14,6 +20,12 @@ void configureListener(soap* listener) {
   listener->send_timeout = kSocketTimeoutSeconds;
   listener->recv_timeout = kSocketTimeoutSeconds;
   listener->max_keep_alive = kMaxKeepAlive;
+  // Without memory for the hooks' state the service would run with the
+  // engine's own HTTP behaviour, which is not the service's.
+  if (!installEngineLogs(listener) || !installReplyHead(listener) ||
+      !installRequestHead(listener) || !installFaultReplies(listener)) {
+    std::abort();
+  }
 }
 
 }  // namespace soapbinding
