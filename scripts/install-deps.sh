@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   gsoap libgsoap-dev libtinyxml-dev
   googletest libgtest-dev libgmock-dev
+  python3 chromium
 )
 
 missing=()
