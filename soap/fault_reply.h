@@ -10,7 +10,8 @@ struct soap;
 
 namespace soapbinding {
 
-// Installs the fault hooks on `listener`. Returns false when the hook state
+// Installs the fault hooks on `listener`; a fault-text hook already there is
+// called first and keeps what it sets. Returns false when the hook state
 // cannot be attached (no memory). REQUIRES: soap_init() has run on
 // `listener`; main thread, before the first accept.
 bool installFaultReplies(soap* listener);
