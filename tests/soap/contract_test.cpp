@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -89,6 +88,16 @@ std::string faultBody(Soap version, const std::string& code,
           text +
           "</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault>"
           "</SOAP-ENV:Body>");
+}
+
+std::string noMethod(const std::string& element) {
+  return "Method '" + element +
+         "' not implemented: method name or namespace not recognized";
+}
+
+std::string mustUnderstand(const std::string& element) {
+  return "The data in element '" + element +
+         "' must be understood but cannot be handled";
 }
 
 std::string badCom(int printer) {
@@ -241,71 +250,53 @@ TEST_F(ContractTest, PrintReceivesTheRequestValues) {
 }
 
 TEST_F(ContractTest, RepliesHaveTheirLayout) {
-  using Expected = std::function<std::string(const std::string& result)>;
+  const std::string kOldInstance = "http://www.w3.org/1999/XMLSchema-instance";
+  const std::string kOldSchema = "http://www.w3.org/1999/XMLSchema";
+  std::string oldSchemasReply = successBody(Soap::k11, badCom(0));
+  oldSchemasReply.replace(oldSchemasReply.find(declarations(Soap::k11)),
+                          declarations(Soap::k11).size(),
+                          declarations(Soap::k11, kOldInstance, kOldSchema));
   const struct {
     const char* name;
     std::string request;
-    Expected body;
+    std::string body;
   } cases[] = {
       {"SOAP 1.1", printRequest(Soap::k11, "<printer>920</printer>"),
-       [](const std::string& result) {
-         return successBody(Soap::k11, result);
-       }},
+       successBody(Soap::k11, badCom(920))},
       {"SOAP 1.1 with an empty Header",
        request(Soap::k11, "<ns:print/>", "<SOAP-ENV:Header/>"),
-       [](const std::string& result) {
-         return successBody(Soap::k11, result, true);
-       }},
+       successBody(Soap::k11, badCom(0), true)},
       {"SOAP 1.1 with a Header entry",
        request(Soap::k11, "<ns:print/>",
                "<SOAP-ENV:Header><trace>1</trace></SOAP-ENV:Header>"),
-       [](const std::string& result) {
-         return successBody(Soap::k11, result, true);
-       }},
+       successBody(Soap::k11, badCom(0), true)},
       {"SOAP 1.2", printRequest(Soap::k12, "<printer>921</printer>"),
-       [](const std::string& result) {
-         return successBody(Soap::k12, result);
-       }},
+       successBody(Soap::k12, badCom(921))},
       {"SOAP 1.2 with a Header",
        request(Soap::k12, "<ns:print/>", "<SOAP-ENV:Header></SOAP-ENV:Header>"),
-       [](const std::string& result) {
-         return successBody(Soap::k12, result, true);
-       }},
+       successBody(Soap::k12, badCom(0), true)},
       {"prefixes of the client's choice",
        "<e:Envelope xmlns:e=\"" + kEnvelope12 +
            "\"><e:Body><v:print xmlns:v=\"urn:Varnolt\"/></e:Body>"
            "</e:Envelope>",
-       [](const std::string& result) {
-         return successBody(Soap::k12, result);
-       }},
+       successBody(Soap::k12, badCom(0))},
       {"schema namespaces matched by their patterns",
        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvelope11 +
-           "\" xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
-           " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\"><SOAP-ENV:Body>"
-           "<ns:print xmlns:ns=\"urn:Varnolt\"><ticket xsi:type=\"xsd:string\">"
-           "old</ticket></ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>",
-       [](const std::string& result) {
-         std::string body = successBody(Soap::k11, result);
-         std::string standard = declarations(Soap::k11);
-         return body.replace(body.find(standard), standard.size(),
-                             declarations(Soap::k11,
-                                          "http://www.w3.org/1999/"
-                                          "XMLSchema-instance",
-                                          "http://www.w3.org/1999/XMLSchema"));
-       }},
+           "\" xmlns:xsi=\"" + kOldInstance + "\" xmlns:xsd=\"" + kOldSchema +
+           "\"><SOAP-ENV:Body><ns:print xmlns:ns=\"urn:Varnolt\">"
+           "<ticket xsi:type=\"xsd:string\">old</ticket></ns:print>"
+           "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+       oldSchemasReply},
       {"no Envelope",
        "<ns:print xmlns:ns=\"urn:Varnolt\"><printer>922</printer></ns:print>",
-       [](const std::string& result) {
-         return kXmlDeclaration + "\n<ns:printResponse" +
-                declarations(Soap::k11) + "><result>" + result +
-                "</result></ns:printResponse>";
-       }},
+       kXmlDeclaration + "\n<ns:printResponse" + declarations(Soap::k11) +
+           "><result>" + badCom(922) + "</result></ns:printResponse>"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     std::string reply = post(row.request);
     std::string body = bodyOf(reply);
-    EXPECT_EQ(body, row.body(resultOf(reply))) << reply;
+    EXPECT_EQ(body, row.body) << reply;
     EXPECT_EQ(contentLengthOf(reply), std::to_string(body.size())) << reply;
   }
 }
@@ -325,37 +316,29 @@ TEST_F(ContractTest, BindingFaultsHaveTheirCodesAndTexts) {
   } cases[] = {
       {"another operation name", Soap::k11,
        request(Soap::k11, "<ns:prin><ticket>never</ticket></ns:prin>"),
-       "SOAP-ENV:Client",
-       "Method 'ns:prin' not implemented: method name or namespace not "
-       "recognized"},
+       "SOAP-ENV:Client", noMethod("ns:prin")},
       {"print in another namespace", Soap::k11,
        request(Soap::k11, "<q:print xmlns:q=\"urn:Other\"/>"),
-       "SOAP-ENV:Client",
-       "Method 'q:print' not implemented: method name or namespace not "
-       "recognized"},
+       "SOAP-ENV:Client", noMethod("q:print")},
       {"SOAP 1.2, another operation", Soap::k12,
        request(Soap::k12, "<ns:list/>"), "SOAP-ENV:Sender",
-       "Method 'ns:list' not implemented: method name or namespace not "
-       "recognized"},
+       noMethod("ns:list")},
       {"mustUnderstand 1 on a child", Soap::k11,
        printRequest(Soap::k11,
                     "<ticket>never</ticket>"
                     "<x SOAP-ENV:mustUnderstand=\"1\">q</x>"),
-       "SOAP-ENV:MustUnderstand",
-       "The data in element 'x' must be understood but cannot be handled"},
+       "SOAP-ENV:MustUnderstand", mustUnderstand("x")},
       {"mustUnderstand true on a Header entry", Soap::k11,
        request(Soap::k11, "<ns:print><ticket>never</ticket></ns:print>",
                "<SOAP-ENV:Header><h SOAP-ENV:mustUnderstand=\"true\">q</h>"
                "</SOAP-ENV:Header>"),
-       "SOAP-ENV:MustUnderstand",
-       "The data in element 'h' must be understood but cannot be handled"},
+       "SOAP-ENV:MustUnderstand", mustUnderstand("h")},
       {"SOAP 1.2, mustUnderstand", Soap::k12,
        printRequest(
            Soap::k12,
            "<ticket>never</ticket>"
            "<m:x xmlns:m=\"urn:m\" SOAP-ENV:mustUnderstand=\"true\"/>"),
-       "SOAP-ENV:MustUnderstand",
-       "The data in element 'm:x' must be understood but cannot be handled"},
+       "SOAP-ENV:MustUnderstand", mustUnderstand("m:x")},
       {"printer not wholly an integer", Soap::k11,
        printRequest(Soap::k11, "<ticket>never</ticket><printer>7a</printer>"),
        "SOAP-ENV:Client", kTypeFault + " in element 'printer'"},
