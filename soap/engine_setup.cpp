@@ -1,6 +1,13 @@
 #include "soap/engine_setup.h"
 
+#include <cstdlib>
+
 #include "platform/socket_flags.h"
+#include "soap/contract_hooks.h"
+#include "soap/engine_logs.h"
+#include "soap/fault_reply.h"
+#include "soap/reply_head.h"
+#include "soap/request_head.h"
 #include "soapH.h"
 
 namespace soapbinding {
@@ -19,6 +26,13 @@ void configureListener(soap* listener) {
   // connection: by default a send on a broken connection raises SIGPIPE,
   // which ends the process.
   listener->socket_flags = platform::quietSendFlags();
+  // Without memory for the hooks' state the service would run with the
+  // engine's own HTTP behaviour, which is not the service's.
+  if (!installEngineLogs(listener) || !installReplyHead(listener) ||
+      !installRequestHead(listener) || !installFaultReplies(listener)) {
+    std::abort();
+  }
+  installContractHooks(listener);
 }
 
 }  // namespace soapbinding
