@@ -1,5 +1,6 @@
 #include "config/xml_reader.h"
 
+#include <cstdio>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -7,6 +8,10 @@
 
 namespace config {
 namespace {
+
+// The most bytes the parser steps over past the end of a text: the rest of
+// a four-byte character begun by its last byte.
+constexpr std::size_t kSpareTerminators = 4;
 
 // " <" + this source file's name + "@" + line + ">", identifying where in the
 // reading code a failure was raised.
@@ -21,10 +26,47 @@ std::string locationTag(int line) {
   throw std::runtime_error(message + locationTag(line) + details);
 }
 
+// TinyXML takes the length of a UTF-8 character from its first byte and
+// steps over that many bytes even where the text ends sooner, so a file that
+// ends inside a character makes it read past the end of the buffer that
+// LoadFile() gives it. The file is read here instead and parsed from a copy
+// with terminators to spare after the text. The parser gets what LoadFile()
+// would give it: the bytes up to the first NUL, with every CR LF and every
+// lone CR made a LF. A file that cannot be read is left to LoadFile(), which
+// reports it in its own words without parsing anything.
+bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (file == nullptr) {
+    return document.LoadFile(fileName, TIXML_DEFAULT_ENCODING);
+  }
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file));) {
+    bytes.append(chunk, count);
+  }
+  bool unreadable = std::ferror(file) != 0;
+  std::fclose(file);
+  if (unreadable) return document.LoadFile(fileName, TIXML_DEFAULT_ENCODING);
+  std::string text;
+  text.reserve(bytes.size() + kSpareTerminators);
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+    if (bytes[i] != '\r') {
+      text += bytes[i];
+      continue;
+    }
+    text += '\n';
+    if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  text.append(kSpareTerminators, '\0');
+  document.SetValue(fileName);
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  return !document.Error();
+}
+
 }  // namespace
 
 void loadDocument(TiXmlDocument& document, const char* fileName) {
-  if (document.LoadFile(fileName, TIXML_DEFAULT_ENCODING)) return;
+  if (loadWithSpareEnd(document, fileName)) return;
   fail(std::string("Couldn't load ") + fileName, __LINE__,
        std::string("\nDescription: ") + document.ErrorDesc() +
            "\nFile: " + fileName +

@@ -4,6 +4,9 @@
 
 #include <regex>
 #include <stdexcept>
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace config {
 namespace {
@@ -49,6 +52,40 @@ TEST(XmlReaderTest, IntegerWithoutDigitsOrOutOfRangeFails) {
       EXPECT_TRUE(std::regex_match(message.substr(expected.size()),
                                    std::regex(R"( <xml_reader\.cpp@\d+>)")))
           << message;
+    }
+  }
+}
+
+// Found by the configuration fuzz target: a file that ends inside a UTF-8
+// character made the parser read on past the end of its text, into whatever
+// memory followed. Such a file now loads or fails within its own text, the
+// same way every time.
+TEST(XmlReaderTest, FileEndingInsideACharacterIsReadWithinItsText) {
+  static const struct {
+    const char* content;
+    const char* description;  // nullptr: the file loads
+  } cases[] = {
+      {"<configuration>\n/configuration>\xd4", "Error reading Element value."},
+      {"<configuration>x\xe2\x82", "Error reading Element value."},
+      {"<configuration>\xf0\x9f\x98", "Error reading Element value."},
+      {"<configuration a=\"\xf0", "Error parsing Element."},
+      {"<configuration><appSettings/></configuration>\xd4", nullptr},
+  };
+  testing_support::TempDir dir;
+  const std::string path = dir.file("config");
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.content);
+    testing_support::writeFile(path, row.content);
+    TiXmlDocument document;
+    try {
+      loadDocument(document, path.c_str());
+      EXPECT_EQ(row.description, nullptr) << "loaded";
+    } catch (const std::runtime_error& failure) {
+      ASSERT_NE(row.description, nullptr) << failure.what();
+      EXPECT_NE(std::string(failure.what())
+                    .find(std::string("\nDescription: ") + row.description),
+                std::string::npos)
+          << failure.what();
     }
   }
 }
