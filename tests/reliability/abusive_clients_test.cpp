@@ -11,6 +11,7 @@
 
 #include "platform/process_limits.h"
 #include "tests/exchange/exchange_fixture.h"
+#include "tests/reliability/vanishing_client.h"
 #include "tests/support/loopback.h"
 
 namespace testing_support {
@@ -66,25 +67,10 @@ TEST_F(ExchangeTest, ClientsThatVanishLeaveTheServiceServing) {
   const std::string output(100000, 'r');
   ASSERT_NE(startSimulator(1, {"--delay", "200", "--output", output}), nullptr);
   const std::string request = httpPost(printEnvelope("gone", 1));
-  const std::string half = request.substr(0, request.size() / 2);
-  const struct {
-    const char* what;
-    const std::string& sent;
-    bool reset;  // a reset instead of an orderly end
-  } cases[] = {
-      {"half a request, then an orderly end", half, false},
-      {"half a request, then a reset", half, true},
-      {"the whole request, ended before the reply", request, false},
-      {"the whole request, reset before the reply", request, true},
-  };
 
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.what);
-    {
-      Connection client(port());
-      ASSERT_TRUE(client.send(row.sent));
-      if (row.reset) client.abort();
-    }
+  for (const Vanishing& how : kVanishings) {
+    SCOPED_TRACE(how.what);
+    ASSERT_TRUE(vanish(port(), request, how));
     // Calls on the printer take turns, so this one is answered only after
     // the abandoned call's exchange and its reply into the void.
     std::string result = print("after", 1);

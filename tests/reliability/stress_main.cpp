@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/process_limits.h"
+#include "tests/reliability/vanishing_client.h"
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
@@ -220,25 +221,12 @@ void vanishingClients() {
            {2, 10000, {"--delay", "5", "--output", std::string(100000, 'r')}}});
   if (!rig.ready()) return;
   const std::string request = httpPost(printEnvelope("gone", 2));
-  const std::string half = request.substr(0, request.size() / 2);
-  const struct {
-    const char* what;
-    const std::string& sent;
-    bool reset;
-  } kinds[] = {
-      {"half a request, then an orderly end", half, false},
-      {"half a request, then a reset", half, true},
-      {"the whole request, ended before the reply", request, false},
-      {"the whole request, reset before the reply", request, true},
-  };
-  for (const auto& kind : kinds) {
+  for (const Vanishing& how : kVanishings) {
     auto start = Clock::now();
-    for (int i = 0; i < kEach; ++i) {
-      Connection client(rig.port());
-      client.send(kind.sent);
-      if (kind.reset) client.abort();
-    }
-    std::printf("  %s: %.2f s to send them\n", kind.what, secondsSince(start));
+    int failed = 0;
+    for (int i = 0; i < kEach; ++i) failed += !vanish(rig.port(), request, how);
+    std::printf("  %s: %.2f s to send them\n", how.what, secondsSince(start));
+    expect(failed == 0, "every vanishing client sends its bytes");
   }
   // Calls on printer 2 take turns, so this one comes after every abandoned
   // exchange and its reply into the void.
