@@ -263,7 +263,10 @@ void hundredMegabytes() {
     if (!rig.ready()) return;
     const std::string ticket(kSize, 't');
     auto start = Clock::now();
-    std::string result = rig.print(ticket, 1);
+    // Its reply is slow to come in a sanitizer build.
+    Connection call(rig.port(), 600);
+    call.send(httpPost(printEnvelope(ticket, 1)));
+    std::string result = resultOf(call.receiveAll());
     std::printf("  100 MB receipt, echoed by the driver: %.1f s; service: %s\n",
                 secondsSince(start),
                 describe(figuresOf(rig.service().pid())).c_str());
