@@ -1,7 +1,26 @@
 #include "exchange/print.h"
 
+#include <mutex>
+
+#include "exchange/console_line.h"
+#include "exchange/driver_exchange.h"
+#include "host/exchange_names.h"
+#include "host/shared_state.h"
+#include "platform/fair_turn.h"
+
 namespace exchange {
 
-std::string print(const char* /*ticket*/, int32_t /*printer*/) { return "OK"; }
+std::string print(const char* ticket, int32_t printer) {
+  std::string receipt = ticket != nullptr ? ticket : "";
+  writeConsoleLine("print:" + receipt + " printer:" + std::to_string(printer));
+
+  host::DriverInstance* instance = host::instanceTable.find(printer);
+  if (instance == nullptr) return "Bad Com: " + host::portSuffix(printer);
+
+  // Overlapping calls on one link would write over each other's request files
+  // and wake on each other's replies, so they take turns, in arrival order.
+  std::lock_guard<platform::FairTurn> turn(*instance->exchangeTurn);
+  return runExchange(*instance, receipt);
+}
 
 }  // namespace exchange

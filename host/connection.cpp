@@ -1,17 +1,17 @@
 #include "host/connection.h"
 
-#include <cstdlib>
-
 #include "soapVarnoltService.h"
 
 namespace host {
 namespace {
 
+// soap_copy() made the copy with operator new, so soap_free(), which ends the
+// context (soap_done) and deletes it, is the release that matches; free()
+// would not be.
 void releaseCopy(soap* copy) {
   soap_destroy(copy);
   soap_end(copy);
-  soap_done(copy);
-  std::free(copy);  // soap_copy() allocated it with malloc
+  soap_free(copy);
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/event.h"
 
 namespace platform {
-class Event;
+class FairTurn;
 class Thread;
 }  // namespace platform
 
@@ -42,6 +43,8 @@ struct DirectoryWatch {
   platform::DirHandle dirHandle;
   char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
   int32_t comPort;  // finds the watcher's DriverInstance in the table
+  // Set by the watcher once it follows the directory, or has given up.
+  platform::Event watching;
 };
 
 // A plain value: copies share the handles and the DirectoryWatch, which only
@@ -65,6 +68,9 @@ struct DriverInstance {
   std::vector<std::string> watchedNames;
   platform::Thread* watcherThread = nullptr;
   platform::Event* fileEvent = nullptr;
+  // Print calls on this link take turns on it, so that one exchange at a time
+  // uses the exchange files and fileEvent. Created at start-up, never freed.
+  platform::FairTurn* exchangeTurn = nullptr;
   DirectoryWatch* directoryWatch = nullptr;
 };
 

@@ -12,6 +12,8 @@
 #include "host/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
+#include "platform/fair_turn.h"
+#include "platform/process_limits.h"
 #include "platform/thread.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
@@ -32,7 +34,8 @@ constexpr int kListenBacklog = 100;
 }
 
 void prepareInstance(DriverInstance& instance) {
-  instance.watchedNames.push_back(exchangeFileName(kDoneFile, instance.comPort));
+  instance.watchedNames.push_back(
+      exchangeFileName(kDoneFile, instance.comPort));
   instance.watchedNames.push_back(
       exchangeFileName(kErrorFile, instance.comPort));
 
@@ -49,9 +52,12 @@ void prepareInstance(DriverInstance& instance) {
     // this ends with failure.
     endProcess(1);
   }
+  // openDirectory() refuses paths longer than kMaxDirectoryPath, so the
+  // text fits with its terminator.
   std::strcpy(watch->path, instance.workingDir.c_str());
 
   instance.fileEvent = new platform::Event();
+  instance.exchangeTurn = new platform::FairTurn();
 
   std::unique_ptr<platform::Thread> watcher =
       platform::Thread::start(watch::watcherThread, watch, &error);
@@ -63,6 +69,10 @@ void prepareInstance(DriverInstance& instance) {
     endProcess(1);
   }
   instance.watcherThread = watcher.release();
+  // A reply file created before the watcher follows the directory would go
+  // unseen and leave its print call waiting, so serving starts only once
+  // every watcher is in place.
+  watch->watching.wait(platform::kInfinite);
 }
 
 void acceptConnections(soap& listener) {
@@ -96,14 +106,18 @@ void acceptConnections(soap& listener) {
   }
 }
 
-// Stops the watchers and releases what they used. fileEvents stay open: a
-// connection thread may still wait on one, and the process ends right after.
+// Stops the watchers and releases what only they used. Connection threads
+// are not waited for and may still be inside a print call, waiting on their
+// instance's fileEvent; so the fileEvents are never closed, and the caller
+// ends the process at once after this, before a connection thread could
+// notice anything missing.
 void shutDown(soap& listener) {
   soap_done(&listener);
   stopEvent->set();
   for (auto& [comPort, instance] : instanceTable) {
     instance.watcherThread->join();
   }
+  // Only the watchers wait on stopEvent, and they have all ended.
   delete stopEvent;
   stopEvent = nullptr;
   for (auto& [comPort, instance] : instanceTable) {
@@ -118,6 +132,12 @@ void shutDown(soap& listener) {
 }  // namespace
 
 void runService() {
+  // Every connection holds descriptors; a low soft limit would make accepting
+  // fail, which ends the service. When the limit cannot be raised the service
+  // still runs, with fewer connections at once.
+  int limitError = 0;
+  (void)platform::raiseOpenFileLimit(&limitError);
+
   stopEvent = new platform::Event();
   try {
     config::loadConfiguration(serverPort, instanceTable);
@@ -132,13 +152,16 @@ void runService() {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
-  SOAP_SOCKET master = soap_bind(&listener, nullptr, serverPort, kListenBacklog);
+  SOAP_SOCKET master =
+      soap_bind(&listener, nullptr, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) endProcess(1);
   std::fprintf(stderr, "Socket connection successful %d\n",
                static_cast<int>(master));
 
   acceptConnections(listener);
   shutDown(listener);
+  // At once, while connection threads may still run: they must neither find
+  // shared state released by static clean-up nor outlive it.
   endProcess(0);
 }
 

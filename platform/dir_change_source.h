@@ -9,8 +9,9 @@
 //    the directory, in the order the system reported them.
 //  - When the system's own store of changes overflowed, the batch holds no
 //    records; those changes are lost.
-//  - postStop() may be called from any thread; the next next() that reaches
-//    the order returns it.
+//  - postStop() may be called from any thread. A next() blocked at that
+//    moment, and every next() after it, returns the stop order; changes not
+//    yet handed out are dropped.
 //  - Once the directory itself is deleted or moved away, or a read fails,
 //    next() reports a failure with the system's error number.
 //  - Nothing is delivered after the source is destroyed.

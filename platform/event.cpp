@@ -5,10 +5,10 @@
 namespace platform {
 
 void Event::set() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-  }
+  // Notifying under the lock: a waiter that sees the event set may destroy
+  // it at once, and must not do so while this call still uses `changed_`.
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = true;
   changed_.notify_all();
 }
 

@@ -27,7 +27,10 @@ class Event final {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
+  // Sets the event and wakes every waiter. A waiter that saw the event set
+  // may destroy it at once: set() no longer touches it by then.
   void set();
+  // Unsets the event; later waits block until the next set().
   void reset();
 
   // Waits until the event is set or `timeoutMs` milliseconds pass, measured on

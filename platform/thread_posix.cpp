@@ -32,10 +32,13 @@ void* runLaunched(void* raw) {
   ThreadRoutine routine = launch->routine;
   void* argument = launch->argument;
   {
+    // Notifying under the lock keeps the starter from seeing the id, and
+    // destroying `launch` with its condition variable, before the notify has
+    // returned.
     std::lock_guard<std::mutex> lock(launch->mutex);
     launch->id = static_cast<long>(syscall(SYS_gettid));
+    launch->reported.notify_one();
   }
-  launch->reported.notify_one();
   // `launch` lives on the starter's stack and may be gone from here on.
   routine(argument);
   return nullptr;
@@ -72,8 +75,8 @@ ThreadStart startDetachedThread(ThreadRoutine routine, void* argument) {
 std::unique_ptr<Thread> Thread::start(ThreadRoutine routine, void* argument,
                                       int* error) {
   auto impl = std::make_unique<Impl>();
-  *error = launch(routine, argument, /*detached=*/false, &impl->handle,
-                  &impl->id);
+  *error =
+      launch(routine, argument, /*detached=*/false, &impl->handle, &impl->id);
   if (*error != 0) return nullptr;
   return std::unique_ptr<Thread>(new Thread(std::move(impl)));
 }

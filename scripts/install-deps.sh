@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   gsoap libgsoap-dev libtinyxml-dev
   googletest libgtest-dev libgmock-dev
+  curl python3 python3-zeep chromium
 )
 
 missing=()

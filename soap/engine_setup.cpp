@@ -1,5 +1,12 @@
 #include "soap/engine_setup.h"
 
+#include <cstdlib>
+
+#include "soap/contract_hooks.h"
+#include "soap/engine_logs.h"
+#include "soap/fault_reply.h"
+#include "soap/reply_head.h"
+#include "soap/request_head.h"
 #include "soapH.h"
 
 namespace soapbinding {
@@ -14,6 +21,13 @@ void configureListener(soap* listener) {
   listener->send_timeout = kSocketTimeoutSeconds;
   listener->recv_timeout = kSocketTimeoutSeconds;
   listener->max_keep_alive = kMaxKeepAlive;
+  // Without memory for the hooks' state the service would run with the
+  // engine's own HTTP behaviour, which is not the service's.
+  if (!installEngineLogs(listener) || !installReplyHead(listener) ||
+      !installRequestHead(listener) || !installFaultReplies(listener)) {
+    std::abort();
+  }
+  installContractHooks(listener);
 }
 
 }  // namespace soapbinding

@@ -8,7 +8,8 @@ struct soap;
 namespace soapbinding {
 
 // Applies the listener settings (time-outs, keep-alive limit) and installs
-// the service's engine hooks. REQUIRES: soap_init() has run on `listener`;
+// the service's engine hooks. Aborts the process when the engine has no
+// memory for the hooks' state. REQUIRES: soap_init() has run on `listener`;
 // main thread, before the first accept.
 void configureListener(soap* listener);
 

@@ -7,4 +7,11 @@
 //gsoap ns service namespace: urn:Varnolt
 //gsoap ns schema namespace: urn:Varnolt
 
-int ns__print(char *ticket, int printer, char *&result);
+// The operation's parameters keep their schema types, xsd:string and xsd:int,
+// but their readers and writer are our own (contract_types.cpp): clients may
+// put the parameters in any namespace, and the result is written with every
+// line end escaped.
+extern typedef char *xsd__string;
+extern typedef int xsd__int;
+
+int ns__print(xsd__string ticket, xsd__int printer, xsd__string &result);

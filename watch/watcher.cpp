@@ -1,12 +1,66 @@
 #include "watch/watcher.h"
 
+#include <cstdio>
+#include <memory>
+
+#include "host/driver_instance.h"
 #include "host/shared_state.h"
+#include "platform/dir_change_source.h"
 #include "platform/event.h"
+#include "platform/thread.h"
+#include "watch/notification_handler.h"
 
 namespace watch {
+namespace {
 
-void watcherThread(void* /*directoryWatch*/) {
+void reportFailure(int error) {
+  std::printf("Error: %u\n", static_cast<unsigned>(error));
+  std::fflush(stdout);
+}
+
+// Takes the batches of one change source until the stop order or a failure;
+// the source's key is the link's DirectoryWatch.
+void workerThread(void* changeSource) {
+  auto& source = *static_cast<platform::DirChangeSource*>(changeSource);
+  for (;;) {
+    platform::ChangeBatch batch = source.next();
+    if (batch.kind == platform::ChangeBatch::Kind::kFailed) {
+      reportFailure(batch.error);
+      return;
+    }
+    if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
+    const auto& directoryWatch =
+        *static_cast<const host::DirectoryWatch*>(batch.key);
+    for (const platform::ChangeRecord& record : batch.records) {
+      handleChange(directoryWatch, record);
+    }
+  }
+}
+
+}  // namespace
+
+void watcherThread(void* directoryWatch) {
+  auto* watch = static_cast<host::DirectoryWatch*>(directoryWatch);
+  int error = 0;
+  std::unique_ptr<platform::DirChangeSource> source =
+      platform::DirChangeSource::open(watch->dirHandle, watch, &error);
+  std::unique_ptr<platform::Thread> worker;
+  if (source) {
+    worker = platform::Thread::start(workerThread, source.get(), &error);
+  }
+  // A link that cannot be watched says so once, like a failed read: its print
+  // calls will end by their time-out.
+  if (!worker) reportFailure(error);
+  watch->watching.set();
+
   host::stopEvent->wait(platform::kInfinite);
+  if (worker) {
+    source->postStop();
+    worker->join();
+  }
+  // The host releases the DirectoryWatch once this thread has ended; the
+  // source goes first, so nothing it reports can reach the released record.
+  source.reset();
 }
 
 }  // namespace watch

@@ -1,23 +1,132 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <vector>
+
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 
 namespace testing_support {
 namespace {
 
-TEST(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
-  TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, dir.path()}}));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+const std::regex kConnectionLine(
+    R"(Thread (\d+) accepts socket \d+ connection from IP 127\.0\.0\.1\n)");
 
-  std::string reply = roundTrip(port, httpPost(printEnvelope("x", 9)));
+std::string printRequest() { return httpPost(printEnvelope("x", 9)); }
 
-  EXPECT_NE(reply.find("<result>"), std::string::npos) << reply;
-  EXPECT_TRUE(service->waitFor(Stream::kErr, "from IP 127.0.0.1\n"))
-      << service->output(Stream::kErr);
+// The thread identifiers of the connection lines in `err`.
+std::vector<long> connectionThreads(const std::string& err) {
+  std::vector<long> threads;
+  for (std::sregex_iterator line(err.begin(), err.end(), kConnectionLine), end;
+       line != end; ++line) {
+    threads.push_back(std::stol((*line)[1]));
+  }
+  return threads;
+}
+
+// A directory and a free port for one test; the service started in it ends
+// with the test.
+class ServiceHostTest : public ::testing::Test {
+ protected:
+  // Starts the service with `links` on the test's port.
+  std::unique_ptr<ChildProcess> start(const std::vector<LinkConfig>& links) {
+    writeConfig(dir_, multiInstanceConfig(port_, links));
+    return startService(dir_);
+  }
+
+  // Starts it as service_ and waits for its listener line.
+  void startListening(const std::vector<LinkConfig>& links) {
+    service_ = start(links);
+    ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
+        << "no listener line";
+  }
+
+  TempDir dir_;
+  int port_ = freePort();
+  std::unique_ptr<ChildProcess> service_;
+};
+
+TEST_F(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
+  ASSERT_NO_FATAL_FAILURE(startListening({{1, dir_.path()}}));
+
+  std::string reply = roundTrip(port_, printRequest());
+
+  EXPECT_NE(resultOf(reply), "<no result>") << reply;
+  ASSERT_TRUE(service_->waitFor(Stream::kErr, "from IP 127.0.0.1\n"));
+  std::string err = service_->output(Stream::kErr);
+  EXPECT_TRUE(
+      std::regex_match(err, std::regex(R"(Socket connection successful \d+\n)"
+                                       R"(Thread \d+ accepts socket \d+ )"
+                                       R"(connection from IP 127\.0\.0\.1\n)")))
+      << err;
+}
+
+TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
+  ASSERT_NO_FATAL_FAILURE(startListening({}));
+
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
+  // No line of a configured printer, only the call's own.
+  ASSERT_TRUE(service_->waitFor(Stream::kOut, "print:x printer:9\n"));
+  EXPECT_EQ(service_->output(Stream::kOut), "print:x printer:9\n");
+}
+
+// A service that cannot watch one of its printers has not started.
+TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
+  std::string first = dir_.file("first");
+  std::filesystem::create_directory(first);
+  const struct {
+    const char* name;
+    std::string second;
+    int error;
+  } cases[] = {
+      {"missing", dir_.file("missing"), ENOENT},
+      {"longer than 259 characters", makeDirectoryOfLength(dir_, 260),
+       ENAMETOOLONG},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto service = start({{1, first}, {2, row.second}});
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string out = service->output(Stream::kOut);
+    std::string message = "\nUnable to open directory " + row.second +
+                          ". GLE=" + std::to_string(row.error) +
+                          ". Terminating...\n";
+    ASSERT_GE(out.size(), message.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - message.size()), message) << out;
+    EXPECT_EQ(service->output(Stream::kErr), "");
+  }
+}
+
+TEST_F(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
+  ASSERT_NO_FATAL_FAILURE(startListening({}));
+
+  auto second = start({});
+
+  EXPECT_EQ(second->waitExit(), 1);
+  EXPECT_EQ(second->output(Stream::kErr), "");
+  EXPECT_EQ(second->output(Stream::kOut), "");
+}
+
+// Both connections are open before either sends: each has a thread of its
+// own, and the first one's end leaves the second's socket alone.
+TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
+  ASSERT_NO_FATAL_FAILURE(startListening({{1, dir_.path()}}));
+
+  Connection first(port_);
+  Connection second(port_);
+  ASSERT_TRUE(service_->waitForCount(Stream::kErr, "from IP 127.0.0.1\n", 2))
+      << service_->output(Stream::kErr);
+  std::vector<long> threads = connectionThreads(service_->output(Stream::kErr));
+  ASSERT_EQ(threads.size(), 2u) << service_->output(Stream::kErr);
+  EXPECT_NE(threads[0], threads[1]);
+
+  ASSERT_TRUE(first.send(printRequest()));
+  EXPECT_NE(resultOf(first.receiveAll()), "<no result>");
+  ASSERT_TRUE(second.send(printRequest()));
+  EXPECT_NE(resultOf(second.receiveAll()), "<no result>");
 }
 
 }  // namespace

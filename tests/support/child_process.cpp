@@ -1,7 +1,7 @@
 #include "tests/support/child_process.h"
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,14 +67,47 @@ void ChildProcess::readAll(Pipe* pipe) {
   }
 }
 
+namespace {
+
+// True when `text` occurs `count` times in `haystack` from byte `from` on.
+bool occursTimes(const std::string& haystack, const std::string& text,
+                 size_t from, int count) {
+  if (from > haystack.size()) return false;
+  size_t at = from;
+  for (int found = 0; found < count; ++found, at += text.size()) {
+    at = haystack.find(text, at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ChildProcess::waitFor(Stream stream, const std::string& text,
                            std::chrono::milliseconds limit) {
+  return waitForText(stream, text, 0, 1, limit);
+}
+
+bool ChildProcess::waitForCount(Stream stream, const std::string& text,
+                                int count, std::chrono::milliseconds limit) {
+  return waitForText(stream, text, 0, count, limit);
+}
+
+bool ChildProcess::waitForAfter(Stream stream, std::size_t from,
+                                const std::string& text,
+                                std::chrono::milliseconds limit) {
+  return waitForText(stream, text, from, 1, limit);
+}
+
+bool ChildProcess::waitForText(Stream stream, const std::string& text,
+                               size_t from, int count,
+                               std::chrono::milliseconds limit) {
   Pipe& pipe = stream == Stream::kOut ? out_ : err_;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait_for(lock, limit, [&] {
-    return pipe.text.find(text) != std::string::npos || pipe.closed;
+    return occursTimes(pipe.text, text, from, count) || pipe.closed;
   });
-  return pipe.text.find(text) != std::string::npos;
+  return occursTimes(pipe.text, text, from, count);
 }
 
 std::string ChildProcess::output(Stream stream) {

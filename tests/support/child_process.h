@@ -34,6 +34,14 @@ class ChildProcess final {
   // the stream or `limit` passed first.
   bool waitFor(Stream stream, const std::string& text,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The same, counting only text at or after byte `from` of the stream.
+  bool waitForAfter(Stream stream, std::size_t from, const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+  // True once `text` has appeared `count` times on `stream`; false when the
+  // program closed the stream or `limit` passed first.
+  bool waitForCount(Stream stream, const std::string& text, int count,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // Everything the program wrote on `stream` so far.
   std::string output(Stream stream);
@@ -53,6 +61,8 @@ class ChildProcess final {
     std::thread reader;
   };
   void readAll(Pipe* pipe);
+  bool waitForText(Stream stream, const std::string& text, size_t from,
+                   int count, std::chrono::milliseconds limit);
 
   pid_t pid_ = -1;
   int status_ = -1;

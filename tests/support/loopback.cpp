@@ -51,8 +51,8 @@ Connection::~Connection() { close(fd_); }
 bool Connection::send(const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t count = ::send(fd_, bytes.data() + sent, bytes.size() - sent,
-                           MSG_NOSIGNAL);
+    ssize_t count =
+        ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
     sent += static_cast<size_t>(count);
@@ -60,13 +60,18 @@ bool Connection::send(const std::string& bytes) {
   return true;
 }
 
-std::string Connection::receiveAll() {
+std::string Connection::receiveAll(bool* closed) {
   std::string bytes;
   char chunk[65536];
   for (;;) {
     ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return bytes;
+    if (count <= 0) {
+      if (closed != nullptr) {
+        *closed = count == 0 || (count < 0 && errno == ECONNRESET);
+      }
+      return bytes;
+    }
     bytes.append(chunk, static_cast<size_t>(count));
   }
 }
@@ -86,8 +91,7 @@ std::string roundTrip(int port, const std::string& request) {
   return connection.receiveAll();
 }
 
-std::string httpPost(const std::string& body,
-                     const std::string& extraHeaders) {
+std::string httpPost(const std::string& body, const std::string& extraHeaders) {
   return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
          "Content-Type: text/xml; charset=utf-8\r\n" +
          extraHeaders + "Content-Length: " + std::to_string(body.size()) +

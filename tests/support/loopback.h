@@ -22,8 +22,9 @@ class Connection final {
 
   // Sends every byte; false when the peer is gone.
   bool send(const std::string& bytes);
-  // Everything until the peer closes, or until the read time-out.
-  std::string receiveAll();
+  // Everything until the peer closes, or until the read time-out; `closed`,
+  // when given, tells which of the two ended it.
+  std::string receiveAll(bool* closed = nullptr);
   // True when the peer closed the connection within the read time-out.
   bool closedByPeer();
 

@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,15 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+bool appendFile(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool whole = write(fd, bytes.data(), bytes.size()) ==
+               static_cast<ssize_t>(bytes.size());
+  close(fd);
+  return whole;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -49,6 +59,16 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+std::string makeDirectoryOfLength(const TempDir& dir, size_t length) {
+  std::string path = dir.path() + "/";
+  if (length <= path.size() || length - path.size() > 255) {
+    throw std::invalid_argument("no directory of that length in " + dir.path());
+  }
+  path += std::string(length - path.size(), 'd');
+  std::filesystem::create_directory(path);
+  return path;
 }
 
 }  // namespace testing_support

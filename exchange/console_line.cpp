@@ -1,0 +1,13 @@
+#include "exchange/console_line.h"
+
+#include <cstdio>
+
+namespace exchange {
+
+void writeConsoleLine(const std::string& line) {
+  std::string whole = line + "\n";
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace exchange

@@ -1,0 +1,57 @@
+// Text-mode files shared with another program: a write stream that the
+// request files go through, a whole-file reader for the replies, and an
+// existence test. Other programs may open, write, rename and delete these
+// files at any time. A stream belongs to one thread; the free functions are
+// thread-safe.
+#ifndef PLATFORM_TEXT_FILE_H_
+#define PLATFORM_TEXT_FILE_H_
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Writes one file after another through the text-mode conversion. Like a
+// standard stream it keeps an error state: once an open, a write or a close
+// has failed, the stream stays in error for every later file, while still
+// opening and writing them.
+class TextWriteStream final {
+ public:
+  TextWriteStream();
+  ~TextWriteStream();  // closes a file still open
+  TextWriteStream(const TextWriteStream&) = delete;
+  TextWriteStream& operator=(const TextWriteStream&) = delete;
+
+  // Opens `path` for writing, creating it when missing and emptying it when
+  // present, with no restriction on other programs' access. Returns false
+  // when the open fails or the stream was already in error.
+  // REQUIRES: no file is open.
+  bool open(const std::string& path);
+
+  // Writes `text` whole, each LF stored as CR LF. A failure puts the stream
+  // in error; nothing reports it here.
+  void write(const std::string& text);
+
+  // Closes the open file. A failure puts the stream in error.
+  void close();
+
+  // True once an open, a write or a close of this stream has failed.
+  bool failed() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads the whole file at `path` through the text-mode conversion into
+// *text. Returns false, leaving *text empty, when the file cannot be opened
+// or read.
+bool readTextFile(const std::string& path, std::string* text);
+
+// True when a file (or directory) of that path exists at this moment.
+bool fileExists(const std::string& path);
+
+}  // namespace platform
+
+#endif  // PLATFORM_TEXT_FILE_H_

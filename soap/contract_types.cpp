@@ -1,0 +1,84 @@
+// Readers and writer of the declaration's own xsd__string and xsd__int types
+// (varnolt.h), which the generated binding calls for the print operation's
+// parameters. They hand the work to the engine's own serializers and change
+// only what the service's contract needs:
+//   - a parameter is recognised by its local name, whatever prefix or
+//     namespace the client gave it;
+//   - a printer number with empty or nil content fails as a data type
+//     mismatch, like any other content that is not an integer;
+//   - the result is written as a start tag and an end tag even when empty, and
+//     its line feeds go out escaped, as carriage returns already do.
+#include <cstring>
+#include <string>
+
+#include "soapH.h"
+
+namespace {
+
+// The engine matches a tag pattern of the form ":name" by its local part
+// alone. The readers below pass a null tag on unchanged: it already matches
+// any element (the engine reads independent elements so).
+std::string anyNamespace(const char* tag) { return std::string(":") + tag; }
+
+// Writes `text` as element content with the engine's escapes and character
+// mapping, and every line feed as a character reference.
+int putEscapedText(soap* engine, const char* text) {
+  for (const char* lineFeed = std::strchr(text, '\n'); lineFeed != nullptr;
+       lineFeed = std::strchr(text, '\n')) {
+    std::string line(text, lineFeed);
+    if (soap_string_out(engine, line.c_str(), 0) ||
+        soap_send_raw(engine, "&#xA;", 5)) {
+      return engine->error;
+    }
+    text = lineFeed + 1;
+  }
+  return soap_string_out(engine, text, 0);
+}
+
+}  // namespace
+
+void soap_default_xsd__string(soap* engine, char** value) {
+  soap_default_string(engine, value);
+}
+
+void soap_serialize_xsd__string(soap* engine, char* const* value) {
+  soap_serialize_string(engine, value);
+}
+
+int soap_out_xsd__string(soap* engine, const char* tag, int id,
+                         char* const* value, const char* type) {
+  id = soap_element_id(engine, tag, id, *value, nullptr, 0, type,
+                       SOAP_TYPE_xsd__string, nullptr);
+  if (id < 0) return engine->error;
+  if (soap_element_begin_out(engine, tag, id, type) ||
+      putEscapedText(engine, *value) || soap_element_end_out(engine, tag)) {
+    return engine->error;
+  }
+  return SOAP_OK;
+}
+
+char** soap_in_xsd__string(soap* engine, const char* tag, char** value,
+                           const char* type) {
+  if (tag == nullptr) return soap_in_string(engine, tag, value, type);
+  return soap_in_string(engine, anyNamespace(tag).c_str(), value, type);
+}
+
+void soap_default_xsd__int(soap* engine, int* value) {
+  soap_default_int(engine, value);
+}
+
+int soap_out_xsd__int(soap* engine, const char* tag, int id, const int* value,
+                      const char* type) {
+  return soap_out_int(engine, tag, id, value, type);
+}
+
+int* soap_in_xsd__int(soap* engine, const char* tag, int* value,
+                      const char* type) {
+  int* read = tag == nullptr
+                  ? soap_in_int(engine, tag, value, type)
+                  : soap_in_int(engine, anyNamespace(tag).c_str(), value, type);
+  if (read == nullptr && engine->error == SOAP_EMPTY) {
+    engine->error = SOAP_TYPE;
+  }
+  return read;
+}

@@ -1,0 +1,28 @@
+// The engine's diagnostic logs in the current directory: RECV.log and
+// SENT.log hold every byte received and sent on a connection, as it went
+// over the wire; TEST.log holds a trace of the hooks' steps, one line each.
+// Each context opens its own handles for appending, on first use, and
+// flushes after every write, so concurrent connections interleave at the end
+// of the files without a lock.
+#ifndef SOAP_ENGINE_LOGS_H_
+#define SOAP_ENGINE_LOGS_H_
+
+struct soap;
+
+namespace soapbinding {
+
+// Wraps the engine's socket receive and send functions so that they log
+// what they move. Returns false when the hook state cannot be attached (no
+// memory); the context then logs nothing. REQUIRES: soap_init() has run on
+// `listener`; main thread, before the first accept.
+bool installEngineLogs(soap* listener);
+
+// Appends one line to TEST.log, printf-style, prefixed with the context's
+// socket number; the line end is added. A log that cannot be opened or
+// written is skipped: logging never fails a request. REQUIRES: the hook
+// state is attached; the thread that owns `context`.
+void trace(soap* context, const char* format, ...);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_ENGINE_LOGS_H_

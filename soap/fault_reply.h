@@ -1,0 +1,21 @@
+// Fault replies: their SOAP version, fault code and fault text. A failure
+// that comes before the request's Envelope was read, or a request of plain
+// XML, has no SOAP version: its fault is a bare SOAP-ENV:Fault without
+// Envelope or Body. A failure named by an HTTP status code reads
+// "HTTP Error: <code> <reason phrase>".
+#ifndef SOAP_FAULT_REPLY_H_
+#define SOAP_FAULT_REPLY_H_
+
+struct soap;
+
+namespace soapbinding {
+
+// Installs the fault hooks on `listener`; a fault-text hook already there is
+// called first and keeps what it sets. Returns false when the hook state
+// cannot be attached (no memory). REQUIRES: soap_init() has run on
+// `listener`; main thread, before the first accept.
+bool installFaultReplies(soap* listener);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_FAULT_REPLY_H_

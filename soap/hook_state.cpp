@@ -1,0 +1,58 @@
+#include "soap/hook_state.h"
+
+#include <cassert>
+
+#include "stdsoap2.h"
+
+namespace soapbinding {
+namespace {
+
+const char kPluginId[] = "Varnolt-hooks";
+
+void closeLogs(HookState& state) {
+  for (std::FILE*& file : state.logs) {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+  }
+}
+
+void deleteState(soap*, soap_plugin* plugin) {
+  auto* state = static_cast<HookState*>(plugin->data);
+  closeLogs(*state);
+  delete state;
+}
+
+// A copied context keeps the engine functions but opens its own log files:
+// sharing the FILE objects would make two threads write through one buffer.
+int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
+  auto* state = new HookState;
+  state->engine = static_cast<HookState*>(original->data)->engine;
+  copy->data = state;
+  return SOAP_OK;
+}
+
+int createState(soap*, soap_plugin* plugin, void*) {
+  plugin->id = kPluginId;
+  plugin->data = new HookState;
+  plugin->fcopy = copyState;
+  plugin->fdelete = deleteState;
+  return SOAP_OK;
+}
+
+}  // namespace
+
+HookState* attachHookState(soap* context) {
+  if (soap_lookup_plugin(context, kPluginId) == nullptr &&
+      soap_register_plugin(context, createState) != SOAP_OK) {
+    return nullptr;
+  }
+  return static_cast<HookState*>(soap_lookup_plugin(context, kPluginId));
+}
+
+HookState& hookState(soap* context) {
+  void* state = soap_lookup_plugin(context, kPluginId);
+  assert(state != nullptr);
+  return *static_cast<HookState*>(state);
+}
+
+}  // namespace soapbinding

@@ -1,0 +1,54 @@
+// Per-context state of the service's engine hooks: the engine's own
+// functions that the hooks call through, the context's three log files and
+// what the hooks remember of the request in progress. It rides on the
+// engine's plug-in list, so every copy of a context gets a state of its own
+// (with no log file open) and the engine deletes it, closing the files, when
+// the context ends. A state is used only by the thread that owns its context.
+#ifndef SOAP_HOOK_STATE_H_
+#define SOAP_HOOK_STATE_H_
+
+#include <cstddef>
+#include <cstdio>
+
+struct soap;
+
+namespace soapbinding {
+
+// The engine's functions as they were before the hooks replaced them.
+struct EngineFunctions {
+  int (*send)(soap*, const char*, size_t) = nullptr;
+  size_t (*receive)(soap*, char*, size_t) = nullptr;
+  int (*postHeader)(soap*, const char*, const char*) = nullptr;
+  int (*parseHead)(soap*) = nullptr;
+  int (*parseHeader)(soap*, const char*, const char*) = nullptr;
+  int (*poll)(soap*) = nullptr;
+  // A fault-text hook installed before ours, or null.
+  void (*setFaultTexts)(soap*, const char**, const char**) = nullptr;
+};
+
+enum LogFile { kReceivedLog, kSentLog, kTraceLog, kLogCount };
+
+struct HookState {
+  EngineFunctions engine;
+  // Opened on first use; null until then or when opening failed.
+  std::FILE* logs[kLogCount] = {};
+  // The SOAP version of the current request (0 for plain XML) once its
+  // Envelope and Header have been read; -1 before that.
+  int requestVersion = -1;
+  // Set once the fault of the current request has its code and text, until
+  // the fault reply is written.
+  bool faultPending = false;
+};
+
+// The state of `context`, attached first when it has none. Returns null only
+// when the engine has no memory for it. REQUIRES: soap_init() has run on
+// `context`; called on the listener before the first copy is made.
+HookState* attachHookState(soap* context);
+
+// The state of `context`. REQUIRES: attachHookState() ran on `context` or
+// on the context it was copied from.
+HookState& hookState(soap* context);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_HOOK_STATE_H_

@@ -1,0 +1,101 @@
+#include "soap/request_head.h"
+
+#include <cstring>
+
+#include "soap/engine_logs.h"
+#include "soap/hook_state.h"
+#include "stdsoap2.h"
+
+namespace soapbinding {
+namespace {
+
+constexpr size_t kMaxRequestLine = 1023;
+constexpr int kStatusOk = 200;
+constexpr int kMethodNotAllowed = 405;
+constexpr int kUriTooLarge = 414;
+
+// The engine keeps the request line in msgbuf, which holds up to 2047
+// characters; a line between our limit and that size gets past the engine.
+bool requestLineTooLong(soap* context) {
+  return std::strlen(context->msgbuf) > kMaxRequestLine;
+}
+
+bool isCredential(const char* name) {
+  return soap_tag_cmp(name, "Authorization") == 0 ||
+         soap_tag_cmp(name, "Proxy-Authorization") == 0;
+}
+
+int parseHead(soap* context) {
+  HookState& state = hookState(context);
+  state.requestVersion = -1;
+  state.faultPending = false;
+  trace(context, "Reading the HTTP request head");
+  int error = state.engine.parseHead(context);
+  // A request without headers reaches no other hook before the engine is
+  // done with its line, so the limit is checked here too. The end of the
+  // input stays what it is: no reply follows it.
+  if (error != SOAP_EOF && error < SOAP_STOP && requestLineTooLong(context)) {
+    error = kUriTooLarge;
+  }
+  trace(context, "HTTP request head read, code %d", error);
+  return error;
+}
+
+// Called for every header, after the request line has been read and before
+// the method's handling starts.
+int parseHeader(soap* context, const char* name, const char* value) {
+  if (requestLineTooLong(context)) return kUriTooLarge;
+  trace(context, "HTTP header: %s: %s", name,
+        isCredential(name) ? "(not logged)" : value);
+  return hookState(context).engine.parseHeader(context, name, value);
+}
+
+int refuse(soap* context, const char* method, int error) {
+  trace(context, "HTTP %s request", method);
+  return requestLineTooLong(context) ? kUriTooLarge : error;
+}
+
+int getRequest(soap* context) {
+  return refuse(context, "GET", SOAP_GET_METHOD);
+}
+int putRequest(soap* context) {
+  return refuse(context, "PUT", kMethodNotAllowed);
+}
+int deleteRequest(soap* context) {
+  return refuse(context, "DELETE", kMethodNotAllowed);
+}
+int patchRequest(soap* context) {
+  return refuse(context, "PATCH", kMethodNotAllowed);
+}
+
+// The stop code tells the engine that the reply has been sent and that the
+// request ends here.
+int answerEmpty(soap* context, const char* method) {
+  trace(context, "HTTP %s request", method);
+  if (requestLineTooLong(context)) return kUriTooLarge;
+  soap_send_empty_response(context, kStatusOk);
+  return SOAP_STOP;
+}
+
+int optionsRequest(soap* context) { return answerEmpty(context, "OPTIONS"); }
+int headRequest(soap* context) { return answerEmpty(context, "HEAD"); }
+
+}  // namespace
+
+bool installRequestHead(soap* listener) {
+  HookState* state = attachHookState(listener);
+  if (state == nullptr) return false;
+  state->engine.parseHead = listener->fparse;
+  state->engine.parseHeader = listener->fparsehdr;
+  listener->fparse = parseHead;
+  listener->fparsehdr = parseHeader;
+  listener->fget = getRequest;
+  listener->fput = putRequest;
+  listener->fdel = deleteRequest;
+  listener->fpatch = patchRequest;
+  listener->fopt = optionsRequest;
+  listener->fhead = headRequest;
+  return true;
+}
+
+}  // namespace soapbinding

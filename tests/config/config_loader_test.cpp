@@ -1,0 +1,277 @@
+// The configuration loader as the service runs it: a configuration file in a
+// temporary directory, the real binary, its console lines and exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback.h"
+#include "tests/support/service.h"
+
+namespace testing_support {
+namespace {
+
+const char kDefaultDirLines[] =
+    "WorkingDir: C:\\ProgramData\\ZIVAZAR1\n"
+    "Unable to open directory C:\\ProgramData\\ZIVAZAR1. GLE=2. "
+    "Terminating...\n";
+
+std::string appSettings(const std::string& children) {
+  return "<configuration><appSettings>" + children +
+         "</appSettings></configuration>";
+}
+
+std::string varnolt(const std::string& children) {
+  return "<configuration><Varnolt>" + children + "</Varnolt></configuration>";
+}
+
+std::string vesk1Configs(const std::string& children) {
+  return varnolt("<ServerPort value=\"{port}\"/><Vesk1Configs>" + children +
+                 "</Vesk1Configs>");
+}
+
+std::string link(int comPort, const std::string& workingDir) {
+  return "<Config vesk1Password=\"pw\" vesk1WaitTimeout=\"5000\" comPort=\"" +
+         std::to_string(comPort) + "\" workingDir=\"" + workingDir + "\"/>";
+}
+
+std::string linkLine(int comPort, const std::string& workingDir) {
+  return "ComPort: " + std::to_string(comPort) +
+         ", ServerPort: {port}, Vesk1WaitTimeout: 5000, WorkingDir: " +
+         workingDir + "\n";
+}
+
+// `text` with {port} and {dir} replaced.
+std::string fill(std::string text, int port, const std::string& dir) {
+  for (auto [marker, value] :
+       {std::pair<std::string, std::string>{"{port}", std::to_string(port)},
+        {"{dir}", dir}}) {
+    for (size_t at = text.find(marker); at != std::string::npos;
+         at = text.find(marker, at + value.size())) {
+      text.replace(at, marker.size(), value);
+    }
+  }
+  return text;
+}
+
+// True when `actual` is `expected` where each "<@>" in `expected` stands for
+// a location tag " <file@line>" of the reading code.
+bool matchesWithTags(const std::string& actual, const std::string& expected) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  std::string pattern;
+  size_t from = 0;
+  for (size_t tag = expected.find("<@>");; tag = expected.find("<@>", from)) {
+    std::string literal = expected.substr(from, tag - from);
+    pattern += std::regex_replace(literal, special, R"(\$&)");
+    if (tag == std::string::npos) break;
+    pattern += R"( <[a-z_]+\.cpp@[0-9]+>)";
+    from = tag + 3;
+  }
+  return std::regex_match(actual, std::regex(pattern));
+}
+
+// A directory for one run, with the subdirectories a and b for working
+// directories.
+struct RunDir {
+  RunDir() {
+    std::filesystem::create_directory(dir.file("a"));
+    std::filesystem::create_directory(dir.file("b"));
+  }
+  std::string fill(const std::string& text) const {
+    return testing_support::fill(text, port, dir.path());
+  }
+  TempDir dir;
+  int port = freePort();
+};
+
+TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::string out;  // everything on standard output
+    bool listens;     // false: the start-up ends with status 1
+  };
+  std::string sixtyFourPorts;
+  std::string sixtyFourLines;
+  for (int port = 1; port <= 64; ++port) {
+    sixtyFourPorts += link(port, "{dir}/a");
+    sixtyFourLines += linkLine(port, "{dir}/a");
+  }
+  const Case cases[] = {
+      {"defaults with a server port",
+       appSettings(R"(<add key="serverPort" value="8080"/>)"),
+       std::string("ComPort: 1, ServerPort: 8080, Vesk1WaitTimeout: 60000, ") +
+           kDefaultDirLines,
+       false},
+      {"empty appSettings", appSettings(""),
+       std::string("ComPort: 1, ServerPort: 0, Vesk1WaitTimeout: 60000, ") +
+           kDefaultDirLines,
+       false},
+      {"only comPort", appSettings(R"(<add key="comPort" value="3"/>)"),
+       std::string("ComPort: 3, ServerPort: 0, Vesk1WaitTimeout: 60000, ") +
+           kDefaultDirLines,
+       false},
+      {"every key, the last of a repeated key wins",
+       appSettings(R"(<add key="comPort" value="2"/>
+                      <add key="vesk1Password" value="pw"/>
+                      <add key="vesk1WaitTimeout" value="-1"/>
+                      <add key="serverPort" value="1"/>
+                      <add key="workingDir" value="{dir}/b"/>
+                      <add key="serverPort" value="{port}"/>
+                      <add key="workingDir" value="{dir}/a"/>
+                      <add key="comPort" value="5"/>)"),
+       "ComPort: 5, ServerPort: {port}, Vesk1WaitTimeout: -1, "
+       "WorkingDir: {dir}/a\n",
+       true},
+      {"comments, text, declarations and unrecognised keys are skipped",
+       appSettings(R"(<!-- comPort 7 -->text<![CDATA[<add/>]]>
+                      <?XML version="1.0"?>
+                      <add key="ComPort" value="9"/><add key="foo"/>
+                      <setting key="serverPort" value="{port}"/>
+                      <add key="workingDir" value="{dir}/a"/>)"),
+       "ComPort: 1, ServerPort: {port}, Vesk1WaitTimeout: 60000, "
+       "WorkingDir: {dir}/a\n",
+       true},
+      {"appSettings wins over a faulty Varnolt",
+       R"(<configuration><Varnolt><ServerPort value="1"/></Varnolt>
+            <appSettings><add key="serverPort" value="{port}"/>
+              <add key="workingDir" value="{dir}/a"/></appSettings>
+          </configuration>)",
+       "ComPort: 1, ServerPort: {port}, Vesk1WaitTimeout: 60000, "
+       "WorkingDir: {dir}/a\n",
+       true},
+      {"lines in document order, comments skipped",
+       vesk1Configs(link(2, "{dir}/a") + "<!-- port 3 -->" +
+                    link(1, "{dir}/b")),
+       linkLine(2, "{dir}/a") + linkLine(1, "{dir}/b"), true},
+      {"instances are prepared in port order",
+       vesk1Configs(link(2, "{dir}/none2") + link(1, "{dir}/none1")),
+       linkLine(2, "{dir}/none2") + linkLine(1, "{dir}/none1") +
+           "Unable to open directory {dir}/none1. GLE=2. Terminating...\n",
+       false},
+      {"a repeated port takes the later child",
+       vesk1Configs(link(2, "{dir}/none") + link(2, "{dir}/a")),
+       linkLine(2, "{dir}/none") + linkLine(2, "{dir}/a"), true},
+      {"empty Vesk1Configs", vesk1Configs(""), "", true},
+      {"64 ports, one of them twice",
+       vesk1Configs(sixtyFourPorts + link(1, "{dir}/b")),
+       sixtyFourLines + linkLine(1, "{dir}/b"), true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    RunDir run;
+    writeConfig(run.dir, run.fill(row.xml));
+    auto service = startService(run.dir);
+    std::string expected = run.fill(row.out);
+    if (row.listens) {
+      EXPECT_TRUE(
+          service->waitFor(Stream::kErr, "Socket connection successful"))
+          << service->output(Stream::kErr);
+    } else {
+      EXPECT_EQ(service->waitExit(), 1);
+    }
+    service->waitFor(Stream::kOut, expected);
+    EXPECT_EQ(service->output(Stream::kOut), expected);
+  }
+}
+
+TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
+  struct Case {
+    const char* name;
+    const char* xml;  // nullptr: no configuration file
+    std::string err;  // all of standard error; "<@>" is a location tag
+    std::string out = "";
+  };
+  std::string sixtyFivePorts;
+  std::string sixtyFourLines;
+  for (int port = 1; port <= 65; ++port) {
+    sixtyFivePorts += link(port, "{dir}/a");
+    if (port <= 64) sixtyFourLines += linkLine(port, "{dir}/a");
+  }
+  std::string tooMany = vesk1Configs(sixtyFivePorts);
+  std::string outOfRange = vesk1Configs(
+      link(1, "{dir}/a") +
+      R"(<Config vesk1Password="" vesk1WaitTimeout="4294967295" comPort="2"
+                 workingDir="{dir}/b"/>)");
+  std::string badComPort =
+      vesk1Configs(R"(<Config vesk1Password="" vesk1WaitTimeout="1"
+                              comPort=" " workingDir="{dir}/b"/>)");
+  std::string missingServerPort =
+      varnolt("<Vesk1Configs>" + link(1, "{dir}/a") + "</Vesk1Configs>");
+  std::string missingVesk1Configs =
+      varnolt(R"(<ServerPort value="{port}"/><Vesk1configs/>)");
+  const Case cases[] = {
+      {"no file", nullptr,
+       "Couldn't load Varnolt.exe.config<@>\nDescription: Failed to open file"
+       "\nFile: Varnolt.exe.config\nLine: 0\nColumn: 0"},
+      {"not well-formed", "<configuration><appSettings></configuration>",
+       "Couldn't load Varnolt.exe.config<@>\nDescription: Error reading end "
+       "tag.\nFile: Varnolt.exe.config\nLine: 1\nColumn: 29"},
+      {"empty file", "",
+       "Couldn't load Varnolt.exe.config<@>\nDescription: Error document "
+       "empty.\nFile: Varnolt.exe.config\nLine: 0\nColumn: 0"},
+      {"no configuration", "<?xml version=\"1.0\"?><settings/>",
+       "Element (Varnolt.exe.config) does NOT contain a child with the value "
+       "of 'configuration'<@>"},
+      {"neither layout",
+       "<configuration><AppSettings/><varnolt/></configuration>",
+       "No \"appSettings\" nor \"Varnolt\" element!"},
+      {"setting without key",
+       R"(<configuration><appSettings><add key="comPort" value="2"/><clear/>
+          </appSettings></configuration>)",
+       "Attribute 'key' does not exist<@>"},
+      {"recognised key without value",
+       R"(<configuration><appSettings><add key="foo"/><add key="comPort"/>
+          </appSettings></configuration>)",
+       "Attribute 'value' does not exist<@>"},
+      {"bad integer",
+       R"(<configuration><appSettings><add key="serverPort" value="x8080"/>
+          </appSettings></configuration>)",
+       "Could not convert \"x8080\" to target type<@>"},
+      {"processing instruction among the settings",
+       R"(<configuration><appSettings><?foo?></appSettings></configuration>)",
+       "Type is unsupported<@>"},
+      {"missing ServerPort", missingServerPort.c_str(),
+       "Element (Varnolt) does NOT contain a child with the value of "
+       "'ServerPort'<@>"},
+      {"ServerPort without value",
+       R"(<configuration><Varnolt><ServerPort/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Attribute 'value' does not exist<@>"},
+      {"missing Vesk1Configs", missingVesk1Configs.c_str(),
+       "Element (Varnolt) does NOT contain a child with the value of "
+       "'Vesk1Configs'<@>"},
+      {"the first missing attribute is named",
+       R"(<configuration><Varnolt><ServerPort value="1"/><Vesk1Configs>
+          <Config vesk1Password="" comPort="1"/></Vesk1Configs></Varnolt>
+          </configuration>)",
+       "Attribute 'vesk1WaitTimeout' does not exist<@>"},
+      {"blank comPort", badComPort.c_str(),
+       "Could not convert \" \" to target type<@>"},
+      {"time-out out of range after a stored instance", outOfRange.c_str(),
+       "Could not convert \"4294967295\" to target type<@>",
+       linkLine(1, "{dir}/a")},
+      {"declaration among the instances",
+       R"(<configuration><Varnolt><ServerPort value="1"/><Vesk1Configs>
+          <!DOCTYPE Config></Vesk1Configs></Varnolt></configuration>)",
+       "Type is unsupported<@>"},
+      {"more than 64 instances", tooMany.c_str(),
+       "Too many driver instances: at most 64 COM ports can be configured",
+       sixtyFourLines},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    RunDir run;
+    if (row.xml != nullptr) writeConfig(run.dir, run.fill(row.xml));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(err, row.err)) << err;
+    EXPECT_EQ(service->output(Stream::kOut), run.fill(row.out));
+  }
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,56 @@
+// The real service with driver links whose working directories are
+// subdirectories of the test's directory, each served by a real driver
+// simulator when the test starts one, and print calls over loopback.
+#ifndef TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_
+#define TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/service.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  struct Link {
+    int comPort;
+    int waitTimeout = 10000;
+  };
+
+  // Writes the configuration of `links` and starts the service; fails the
+  // test when it does not listen.
+  void startService(const std::vector<Link>& links);
+
+  // The working directory of `comPort`, and a file in it.
+  std::string workingDir(int comPort) const;
+  std::string file(int comPort, const std::string& name) const;
+
+  // Starts a simulator for `comPort` with `options`, ending one started
+  // before for that port. Returns nullptr when it does not get ready.
+  ChildProcess* startSimulator(int comPort,
+                               const std::vector<std::string>& options = {});
+
+  // A print call whose ticket element holds `ticketXml` as it stands.
+  // Returns the text of the reply's result, entities left as they are.
+  std::string print(const std::string& ticketXml, int printer);
+
+  ChildProcess& service() { return *service_; }
+  int port() const { return port_; }
+
+ private:
+  TempDir dir_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> service_;
+  std::map<int, std::unique_ptr<ChildProcess>> simulators_;
+};
+
+}  // namespace testing_support
+
+#endif  // TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_

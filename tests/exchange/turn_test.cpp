@@ -1,0 +1,62 @@
+// Print calls on one printer take turns; calls on others do not wait.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/loopback.h"
+
+namespace testing_support {
+namespace {
+
+TEST_F(ExchangeTest, ConcurrentCallsOnOnePrinterEachGetTheirOwnReply) {
+  startService({{1}});
+  // The delay keeps each exchange open long enough for the others to pile up.
+  ASSERT_NE(
+      startSimulator(1, {"--delay", "20", "--journal", file(1, "journal")}),
+      nullptr);
+
+  constexpr int kCallers = 8;
+  std::vector<std::string> results(kCallers);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back(
+        [&, i] { results[i] = print("receipt " + std::to_string(i), 1); });
+  }
+  for (std::thread& caller : callers) caller.join();
+
+  std::set<std::string> numbers;
+  for (int i = 0; i < kCallers; ++i) {
+    const std::string& result = results[i];
+    std::string ending = "\\nreceipt " + std::to_string(i);
+    ASSERT_GT(result.size(), ending.size()) << result;
+    EXPECT_EQ(result.substr(result.size() - ending.size()), ending) << result;
+    EXPECT_EQ(result.rfind("OK ", 0), 0u) << result;
+    numbers.insert(result.substr(0, result.size() - ending.size()));
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kCallers));
+
+  std::istringstream journal(readFile(file(1, "journal")));
+  int lines = 0;
+  for (std::string line; std::getline(journal, line);) ++lines;
+  EXPECT_EQ(lines, kCallers);
+}
+
+TEST_F(ExchangeTest, CallsOnOtherPrintersDoNotWaitTheirTurn) {
+  startService({{1, 60000}, {2}});
+  ChildProcess* silent = startSimulator(1, {"--silent"});
+  ASSERT_NE(silent, nullptr);
+  ASSERT_NE(startSimulator(2), nullptr);
+
+  Connection held(port());
+  held.send(httpPost(printEnvelope("held", 1)));
+  ASSERT_TRUE(silent->waitFor(Stream::kOut, "Receipt #1"));
+
+  EXPECT_EQ(print("free", 2), "OK 1\\nfree");
+}
+
+}  // namespace
+}  // namespace testing_support

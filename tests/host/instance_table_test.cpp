@@ -1,0 +1,93 @@
+#include "host/instance_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/event.h"
+
+namespace host {
+namespace {
+
+std::vector<int32_t> walk(InstanceTable& table) {
+  std::vector<int32_t> ports;
+  for (auto& [comPort, instance] : table) {
+    EXPECT_EQ(instance.comPort, comPort);
+    ports.push_back(comPort);
+  }
+  return ports;
+}
+
+TEST(InstanceTableTest, WalksInAscendingSignedPortOrder) {
+  InstanceTable table;
+  for (int32_t port : {3, 1, 2, -7, 0}) {
+    table.store({port, "dir", "pw", 1000});
+  }
+  EXPECT_EQ(walk(table), (std::vector<int32_t>{-7, 0, 1, 2, 3}));
+  EXPECT_EQ(table.count(), 5u);
+}
+
+TEST(InstanceTableTest, StoreReplacesWhole) {
+  platform::Event event;
+  DirectoryWatch watch{};
+  InstanceTable table;
+  DriverInstance first{1, "first", "pw1", 1000};
+  first.watchedNames = {"ZADUVUZ.001", "SR_ERR.001"};
+  first.fileEvent = &event;
+  first.directoryWatch = &watch;
+  table.store(first);
+
+  table.store({1, "second", "pw2", -1});
+
+  ASSERT_EQ(table.count(), 1u);
+  DriverInstance* entry = table.find(1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->workingDir, "second");
+  EXPECT_EQ(entry->password, "pw2");
+  EXPECT_EQ(entry->waitTimeout.load(), -1);
+  EXPECT_TRUE(entry->watchedNames.empty());
+  EXPECT_EQ(entry->fileEvent, nullptr);
+  EXPECT_EQ(entry->directoryWatch, nullptr);
+}
+
+TEST(InstanceTableTest, FindOfMissingPortAddsNothing) {
+  InstanceTable table;
+  table.store({1, "dir", "pw", 1000});
+  EXPECT_EQ(table.find(7), nullptr);
+  EXPECT_EQ(table.find(-1), nullptr);
+  EXPECT_EQ(table.count(), 1u);
+  EXPECT_EQ(walk(table), std::vector<int32_t>{1});
+}
+
+// Copies share the handles; none of them owns them, so a copy going away
+// leaves the entry's event and watch record usable.
+TEST(InstanceTableTest, DestroyingACopyLeavesTheSharedHandles) {
+  platform::Event event;
+  DirectoryWatch watch{};
+  std::strcpy(watch.path, "/srv/vesk");
+  watch.comPort = 4;
+  InstanceTable table;
+  {
+    DriverInstance loaded{4, "/srv/vesk", "pw", 1000};
+    loaded.fileEvent = &event;
+    loaded.directoryWatch = &watch;
+    table.store(loaded);
+  }
+  {
+    DriverInstance copy = *table.find(4);
+    EXPECT_EQ(copy.fileEvent, &event);
+    EXPECT_EQ(copy.directoryWatch, &watch);
+    copy.waitTimeout.store(-1);
+    copy.fileEvent->set();
+  }
+  DriverInstance* entry = table.find(4);
+  EXPECT_EQ(entry->waitTimeout.load(), 1000) << "the copy has its own value";
+  EXPECT_EQ(entry->fileEvent->wait(0).outcome,
+            platform::WaitOutcome::kSignalled);
+  EXPECT_STREQ(entry->directoryWatch->path, "/srv/vesk");
+  EXPECT_EQ(entry->directoryWatch->comPort, 4);
+}
+
+}  // namespace
+}  // namespace host

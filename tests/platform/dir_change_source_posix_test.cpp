@@ -1,0 +1,101 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "platform/dir_change_source.h"
+#include "platform/directory.h"
+#include "tests/platform/change_source_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+using platform::ChangeBatch;
+using platform::DirChangeSource;
+
+std::set<int> openDescriptors() {
+  std::set<int> descriptors;
+  DIR* listing = opendir("/proc/self/fd");
+  int own = dirfd(listing);
+  while (dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;
+    int fd = std::stoi(entry->d_name);
+    if (fd != own) descriptors.insert(fd);
+  }
+  closedir(listing);
+  return descriptors;
+}
+
+int readLimit(const char* path) {
+  int value = 0;
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return 0;
+  if (std::fscanf(file, "%d", &value) != 1) value = 0;
+  std::fclose(file);
+  return value;
+}
+
+TEST(DirChangeSourcePosixTest, DescriptorsAreCloseOnExecAndClosedAtTheEnd) {
+  TempDir dir;
+  int error = 0;
+  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
+  ASSERT_TRUE(handle.valid());
+  std::set<int> before = openDescriptors();
+
+  auto source = DirChangeSource::open(handle, nullptr, &error);
+  ASSERT_NE(source, nullptr) << "error " << error;
+  std::set<int> during = openDescriptors();
+  EXPECT_GT(during.size(), before.size());
+  for (int fd : during) {
+    if (before.count(fd) != 0) continue;
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+  }
+  source.reset();
+
+  EXPECT_EQ(openDescriptors(), before);
+  platform::closeDirectory(handle);
+}
+
+// The kernel merges an event identical to the one queued last, so creating
+// and deleting one file in turn queues one event per step.
+TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
+  int limit = readLimit("/proc/sys/fs/inotify/max_queued_events");
+  if (limit <= 0 || limit > 1 << 20) {
+    GTEST_SKIP() << "inotify queue limit " << limit << " is too large to fill";
+  }
+  TempDir dir;
+  int error = 0;
+  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
+  ASSERT_TRUE(handle.valid());
+  auto source = DirChangeSource::open(handle, nullptr, &error);
+  ASSERT_NE(source, nullptr) << "error " << error;
+
+  std::string path = dir.file("f");
+  for (int step = 0; step < limit / 2 + 1; ++step) {
+    close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    unlink(path.c_str());
+  }
+
+  bool overflowSeen = false;
+  for (int batches = 0; batches <= limit && !overflowSeen; ++batches) {
+    ChangeBatch batch = nextBatch(*source);
+    ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
+    overflowSeen = batch.records.empty();
+  }
+  EXPECT_TRUE(overflowSeen);
+
+  // The source goes on after the lost changes.
+  writeFile(dir.file("after"), "");
+  EXPECT_EQ(firstNameOfNextBatch(*source), "after");
+
+  source.reset();
+  platform::closeDirectory(handle);
+}
+
+}  // namespace
+}  // namespace testing_support

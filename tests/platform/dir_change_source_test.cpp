@@ -1,0 +1,210 @@
+#include "platform/dir_change_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include "platform/directory.h"
+#include "tests/platform/change_source_helpers.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+using platform::ChangeAction;
+using platform::ChangeBatch;
+using platform::ChangeRecord;
+using platform::DirChangeSource;
+
+// A directory opened for a test and closed after the source that uses it.
+class OpenedDirectory final {
+ public:
+  explicit OpenedDirectory(const std::string& path) {
+    int error = 0;
+    handle_ = platform::openDirectory(path, &error);
+    EXPECT_TRUE(handle_.valid()) << path << " error " << error;
+  }
+  ~OpenedDirectory() { platform::closeDirectory(handle_); }
+  OpenedDirectory(const OpenedDirectory&) = delete;
+  OpenedDirectory& operator=(const OpenedDirectory&) = delete;
+
+  platform::DirHandle handle() const { return handle_; }
+
+ private:
+  platform::DirHandle handle_;
+};
+
+std::unique_ptr<DirChangeSource> openSource(const OpenedDirectory& directory,
+                                            void* key) {
+  int error = 0;
+  auto source = DirChangeSource::open(directory.handle(), key, &error);
+  EXPECT_NE(source, nullptr) << "error " << error;
+  return source;
+}
+
+// A source on a directory of the test's own, opened with `key_`.
+class DirChangeSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opened_ = std::make_unique<OpenedDirectory>(dir_.path());
+    source_ = openSource(*opened_, &key_);
+    ASSERT_NE(source_, nullptr);
+  }
+
+  TempDir dir_;
+  int key_ = 0;
+  std::unique_ptr<OpenedDirectory> opened_;
+  std::unique_ptr<DirChangeSource> source_;  // goes before opened_ closes
+};
+
+TEST_F(DirChangeSourceTest, FileChangesGiveTheirActionsAndNames) {
+  writeFile(dir_.file("a.001"), "receipt");
+  ASSERT_EQ(std::rename(dir_.file("a.001").c_str(), dir_.file("b.001").c_str()),
+            0);
+  ASSERT_EQ(std::remove(dir_.file("b.001").c_str()), 0);
+
+  std::vector<ChangeRecord> expected = {
+      {ChangeAction::kAdded, "a.001"},
+      {ChangeAction::kModified, "a.001"},
+      {ChangeAction::kRenamedOldName, "a.001"},
+      {ChangeAction::kRenamedNewName, "b.001"},
+      {ChangeAction::kRemoved, "b.001"},
+  };
+  EXPECT_EQ(describe(recordsUntil(*source_, expected.back())),
+            describe(expected));
+}
+
+TEST_F(DirChangeSourceTest, BatchesCarryTheKeyTheSourceWasOpenedWith) {
+  writeFile(dir_.file("ZADUVUZ.001"), "");
+
+  ChangeBatch batch = nextBatch(*source_);
+  EXPECT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
+  EXPECT_EQ(batch.key, &key_);
+}
+
+TEST_F(DirChangeSourceTest, SubdirectoriesAndTheirContentsAreNotReported) {
+  std::filesystem::create_directory(dir_.file("sub"));
+  writeFile(dir_.file("sub/inner.001"), "x");
+  std::filesystem::remove_all(dir_.file("sub"));
+  writeFile(dir_.file("marker"), "");
+
+  ChangeRecord marker{ChangeAction::kAdded, "marker"};
+  EXPECT_EQ(describe(recordsUntil(*source_, marker)), describe({marker}));
+}
+
+TEST_F(DirChangeSourceTest, ChangesBesideTheDirectoryAreNotReported) {
+  std::string watched = dir_.file("drv");
+  std::filesystem::create_directory(watched);
+  OpenedDirectory opened(watched);
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
+
+  std::filesystem::create_directory(dir_.file("sibling"));
+  std::filesystem::remove(dir_.file("sibling"));
+  writeFile(dir_.file("ZADUVUZ.001"), "x");
+  std::filesystem::remove(dir_.file("ZADUVUZ.001"));
+  writeFile(watched + "/marker", "");
+
+  EXPECT_EQ(firstNameOfNextBatch(*source), "marker");
+}
+
+TEST_F(DirChangeSourceTest, StopReleasesAnIdleWait) {
+  auto waiting =
+      std::async(std::launch::async, [this] { return source_->next(); });
+  source_->postStop();
+
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
+  ChangeBatch batch = waiting.get();
+  EXPECT_EQ(batch.kind, ChangeBatch::Kind::kStop);
+  EXPECT_EQ(batch.key, nullptr);
+}
+
+TEST_F(DirChangeSourceTest, StopComesBeforeChangesNotYetTaken) {
+  writeFile(dir_.file("ZADUVUZ.001"), "");
+  source_->postStop();
+  writeFile(dir_.file("SR_ERR.001"), "");
+
+  EXPECT_EQ(nextBatch(*source_).kind, ChangeBatch::Kind::kStop);
+  EXPECT_EQ(nextBatch(*source_).kind, ChangeBatch::Kind::kStop);
+}
+
+TEST_F(DirChangeSourceTest, ChangesOfADestroyedSourceReachNoLaterOne) {
+  writeFile(dir_.file("before"), "");
+  source_.reset();
+
+  source_ = openSource(*opened_, nullptr);
+  ASSERT_NE(source_, nullptr);
+  writeFile(dir_.file("after"), "");
+
+  EXPECT_EQ(firstNameOfNextBatch(*source_), "after");
+}
+
+TEST_F(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
+  std::string original = dir_.file("drv");
+  std::string moved = dir_.file("moved");
+  std::filesystem::create_directory(original);
+  OpenedDirectory opened(original);
+  std::filesystem::rename(original, moved);
+  std::filesystem::create_directory(original);
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
+
+  writeFile(original + "/elsewhere", "");
+  writeFile(moved + "/here", "");
+
+  EXPECT_EQ(firstNameOfNextBatch(*source), "here");
+}
+
+TEST_F(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
+  struct Case {
+    const char* how;
+    std::function<void(const std::string& path)> takeAway;
+  };
+  const Case cases[] = {
+      {"deleted",
+       [](const std::string& path) { std::filesystem::remove_all(path); }},
+      {"moved away",
+       [](const std::string& path) {
+         std::filesystem::rename(path, path + ".old");
+       }},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.how);
+    std::string path = dir_.file("drv");
+    std::filesystem::create_directory(path);
+    writeFile(path + "/SR_OUT.001", "x");
+    OpenedDirectory opened(path);
+    int key = 0;
+    auto source = openSource(opened, &key);
+    ASSERT_NE(source, nullptr);
+
+    row.takeAway(path);
+
+    ChangeBatch batch = nextBatch(*source);
+    // Deleting first removes the file inside, which is reported first.
+    while (batch.kind == ChangeBatch::Kind::kChanges) {
+      for (const ChangeRecord& record : batch.records) {
+        EXPECT_EQ(record.action, ChangeAction::kRemoved);
+      }
+      batch = nextBatch(*source);
+    }
+    EXPECT_EQ(batch.kind, ChangeBatch::Kind::kFailed);
+    EXPECT_NE(batch.error, 0);
+    EXPECT_EQ(batch.key, &key);
+    EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kFailed);
+  }
+}
+
+TEST_F(DirChangeSourceTest, OpeningAClosedDirectoryFails) {
+  int error = 0;
+  auto source = DirChangeSource::open(platform::DirHandle{}, nullptr, &error);
+  EXPECT_EQ(source, nullptr);
+  EXPECT_NE(error, 0);
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,70 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(TextFileTest, StreamWritesFilesOneAfterAnotherInTextMode) {
+  TempDir dir;
+  writeFile(dir.file("second"), "old and longer content");
+  TextWriteStream stream;
+
+  ASSERT_TRUE(stream.open(dir.file("first")));
+  stream.write("A\nB");
+  stream.write("\r\n");
+  stream.close();
+  ASSERT_TRUE(stream.open(dir.file("second")));
+  stream.write("new");
+  stream.close();
+
+  EXPECT_FALSE(stream.failed());
+  EXPECT_EQ(readFile(dir.file("first")), "A\r\nB\r\r\n");
+  EXPECT_EQ(readFile(dir.file("second")), "new");
+}
+
+TEST(TextFileTest, OpenFailureKeepsStreamInErrorForTheNextFile) {
+  TempDir dir;
+  TextWriteStream stream;
+
+  EXPECT_FALSE(stream.open(dir.file("missing/file")));
+  EXPECT_TRUE(stream.failed());
+  // The next file is still created, but the stream reports the old failure.
+  EXPECT_FALSE(stream.open(dir.file("next")));
+  stream.close();
+  EXPECT_TRUE(testing_support::fileExists(dir.file("next")));
+}
+
+TEST(TextFileTest, ReaderDeliversTextModeContent) {
+  TempDir dir;
+  writeFile(dir.file("reply"), "OK\r\n12\r\n\x1Atail");
+  std::string text = "stale";
+
+  ASSERT_TRUE(readTextFile(dir.file("reply"), &text));
+  EXPECT_EQ(text, "OK\n12\n");
+}
+
+TEST(TextFileTest, ReaderFailsOnWhatIsNoReadableFile) {
+  TempDir dir;
+  std::string text = "stale";
+
+  EXPECT_FALSE(readTextFile(dir.file("missing"), &text));
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(readTextFile(dir.path(), &text));
+}
+
+TEST(TextFileTest, ExistenceFollowsTheDirectory) {
+  TempDir dir;
+  EXPECT_FALSE(fileExists(dir.file("reply")));
+  writeFile(dir.file("reply"), "");
+  EXPECT_TRUE(fileExists(dir.file("reply")));
+}
+
+}  // namespace
+}  // namespace platform

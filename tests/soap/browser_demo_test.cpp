@@ -1,0 +1,110 @@
+// The demo web page in headless Chromium: served from another origin than
+// the service, it sends the browser's pre-flight request and then its POST,
+// and shows the text that the service gives back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback.h"
+#include "tests/support/service.h"
+
+namespace testing_support {
+namespace {
+
+constexpr int kUnlinkedPrinter = 9;
+
+// The first of `names` found as an executable on PATH; "" when none is.
+std::string findProgram(const std::vector<std::string>& names) {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  for (const std::string& name : names) {
+    size_t start = 0;
+    for (;;) {
+      size_t end = directories.find(':', start);
+      std::string candidate =
+          directories.substr(start, end - start) + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> browserArguments(const std::string& profile,
+                                          const std::string& url) {
+  std::vector<std::string> arguments = {
+      "--headless",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--user-data-dir=" + profile,
+      // Virtual time waits for the page's fetch; the budget only bounds it.
+      "--virtual-time-budget=30000",
+      "--dump-dom",
+  };
+  // Chromium refuses to run its sandbox as root.
+  if (geteuid() == 0) arguments.push_back("--no-sandbox");
+  arguments.push_back(url);
+  return arguments;
+}
+
+TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheServiceResult) {
+  std::string chromium = findProgram({"chromium", "chromium-browser"});
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+  std::string python = findProgram({"python3"});
+  ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
+
+  TempDir dir;
+  int servicePort = freePort();
+  writeConfig(dir, multiInstanceConfig(servicePort, {{1, dir.path()}}));
+  auto service = startListeningService(dir);
+  ASSERT_NE(service, nullptr) << "no listener line";
+  std::string expected = resultOf(
+      roundTrip(servicePort,
+                httpPost(printEnvelope("Coffee\\nTotal", kUnlinkedPrinter))));
+
+  int pagePort = freePort();
+  ChildProcess pages(python,
+                     {"-u", "-m", "http.server", std::to_string(pagePort),
+                      "--bind", "127.0.0.1", "--directory", VARNOLT_WEB_DIR},
+                     dir.path());
+  ASSERT_TRUE(pages.waitFor(Stream::kOut, "Serving HTTP"))
+      << pages.output(Stream::kErr);
+
+  TempDir profile;
+  std::string url =
+      "http://127.0.0.1:" + std::to_string(pagePort) +
+      "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
+      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kUnlinkedPrinter) +
+      "&print=1";
+  ChildProcess browser(chromium, browserArguments(profile.path(), url),
+                       profile.path());
+  ASSERT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
+      << browser.output(Stream::kErr);
+
+  std::string page = browser.output(Stream::kOut);
+  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">" + expected +
+                      "</pre>"),
+            std::string::npos)
+      << page;
+  // The browser asked before it posted, and posted only because the answer
+  // allowed it.
+  std::string received = readFile(dir.file("RECV.log"));
+  size_t preflight = received.find("OPTIONS / HTTP/1.1\r\n");
+  ASSERT_NE(preflight, std::string::npos) << received;
+  EXPECT_NE(received.find("Access-Control-Request-Method: POST", preflight),
+            std::string::npos);
+  EXPECT_NE(received.find("POST / HTTP/1.1\r\n", preflight), std::string::npos)
+      << received;
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,22 @@
+#include "tests/support/driver_simulator.h"
+
+namespace testing_support {
+
+const char* driverSimulatorBinary() { return DRIVER_SIMULATOR_BINARY; }
+
+std::vector<std::string> simulatorLink(const std::string& workingDir,
+                                       int comPort) {
+  return {"--link", workingDir + ":" + std::to_string(comPort)};
+}
+
+std::unique_ptr<ChildProcess> startDriverSimulator(
+    const std::vector<std::string>& arguments) {
+  auto simulator =
+      std::make_unique<ChildProcess>(driverSimulatorBinary(), arguments, ".");
+  if (!simulator->waitFor(Stream::kOut, "Driver simulator ready")) {
+    return nullptr;
+  }
+  return simulator;
+}
+
+}  // namespace testing_support

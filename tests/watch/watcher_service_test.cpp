@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback.h"
+#include "tests/support/service.h"
+
+namespace testing_support {
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// The service running with its links' working directory "drv" inside the
+// test's directory.
+class WatcherServiceTest : public ::testing::Test {
+ protected:
+  std::string drv(const std::string& name) const {
+    return dir_.file("drv/" + name);
+  }
+
+  void start(const std::vector<int>& comPorts) {
+    std::filesystem::create_directory(dir_.file("drv"));
+    std::vector<LinkConfig> links;
+    for (int comPort : comPorts) {
+      links.push_back({comPort, dir_.file("drv")});
+      // Present from the start, so that the tests can end a sequence of
+      // changes with its deletion, which each watcher reports in order.
+      char name[32];
+      std::snprintf(name, sizeof name, "SR_ERR.%03d", comPort);
+      writeFile(drv(name), "");
+    }
+    port_ = freePort();
+    writeConfig(dir_, multiInstanceConfig(port_, links));
+    service_ = startListeningService(dir_);
+    ASSERT_NE(service_, nullptr) << "no listener line";
+    // The loader's lines come on the other stream and may still be on their
+    // way; the tests look at what follows them.
+    ASSERT_TRUE(service_->waitForCount(
+        Stream::kOut, "ComPort: ", static_cast<int>(comPorts.size())));
+    from_ = service_->output(Stream::kOut).size();
+  }
+
+  // Waits for a line on standard output after start(); `line` comes without
+  // its line end.
+  bool sawLine(const std::string& line) {
+    return service_->waitForAfter(Stream::kOut, from_, line + "\n");
+  }
+  // What the service wrote on standard output after start().
+  std::string console() { return service_->output(Stream::kOut).substr(from_); }
+
+  TempDir dir_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> service_;
+  std::size_t from_ = 0;
+};
+
+TEST_F(WatcherServiceTest, ReplyFileLifeGivesAddedChangedAndDeletedLines) {
+  start({1});
+
+  writeFile(drv("ZADUVUZ.001"), "done");
+  ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
+  ASSERT_TRUE(sawLine("Changed: ZADUVUZ.001")) << console();
+  std::filesystem::remove(drv("ZADUVUZ.001"));
+  ASSERT_TRUE(sawLine("Deleted: ZADUVUZ.001")) << console();
+
+  std::string out = console();
+  EXPECT_LT(out.find("Added: ZADUVUZ.001\n"),
+            out.find("Changed: ZADUVUZ.001\n"));
+  EXPECT_LT(out.find("Changed: ZADUVUZ.001\n"),
+            out.find("Deleted: ZADUVUZ.001\n"));
+}
+
+TEST_F(WatcherServiceTest, NamesOutsideTheWatchedOnesGiveNoLine) {
+  start({1});
+
+  for (const char* name : {"SR_OUT.001", "zaduvuz.001", "ZADUVUZ.0011"}) {
+    writeFile(drv(name), "x");
+    writeFile(drv(name), "y");
+    std::filesystem::rename(drv(name), drv("renamed"));
+    std::filesystem::remove(drv("renamed"));
+  }
+  writeFile(drv("ZADUVUZ.001"), "");
+  ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
+
+  EXPECT_EQ(console(), "Added: ZADUVUZ.001\n");
+}
+
+TEST_F(WatcherServiceTest, WritingAnExistingReplyFileIsAChangeOnly) {
+  std::filesystem::create_directory(dir_.file("drv"));
+  writeFile(drv("ZADUVUZ.001"), "");
+  start({1});
+
+  writeFile(drv("ZADUVUZ.001"), "again");
+  ASSERT_TRUE(sawLine("Changed: ZADUVUZ.001")) << console();
+  std::filesystem::remove(drv("SR_ERR.001"));
+  ASSERT_TRUE(sawLine("Deleted: SR_ERR.001")) << console();
+
+  EXPECT_EQ(occurrences(console(), "ZADUVUZ.001"),
+            occurrences(console(), "Changed: ZADUVUZ.001\n"))
+      << console();
+}
+
+TEST_F(WatcherServiceTest, RenamingToAndFromAReplyNameGivesTheRenameLines) {
+  start({1});
+
+  writeFile(drv("draft"), "E001: paper out");
+  std::filesystem::rename(drv("draft"), drv("SR_ERR.001"));
+  ASSERT_TRUE(sawLine("File renamed. New name:  SR_ERR.001")) << console();
+  std::filesystem::rename(drv("SR_ERR.001"), drv("kept"));
+  ASSERT_TRUE(sawLine("File renamed. Old name:  SR_ERR.001")) << console();
+  writeFile(drv("ZADUVUZ.001"), "");
+  ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
+
+  EXPECT_EQ(console(),
+            "File renamed. New name:  SR_ERR.001\n"
+            "File renamed. Old name:  SR_ERR.001\n"
+            "Added: ZADUVUZ.001\n");
+}
+
+TEST_F(WatcherServiceTest, LinksSharingADirectoryEachReportTheirOwnNames) {
+  start({1, 2});
+
+  writeFile(drv("ZADUVUZ.002"), "");
+  writeFile(drv("ZADUVUZ.001"), "");
+  // Each watcher handles changes in order: once it reports its SR_ERR file
+  // deleted, it has handled both ZADUVUZ files.
+  std::filesystem::remove(drv("SR_ERR.001"));
+  std::filesystem::remove(drv("SR_ERR.002"));
+  ASSERT_TRUE(sawLine("Deleted: SR_ERR.001")) << console();
+  ASSERT_TRUE(sawLine("Deleted: SR_ERR.002")) << console();
+
+  std::string out = console();
+  EXPECT_EQ(occurrences(out, "Added: ZADUVUZ.001\n"), 1u) << out;
+  EXPECT_EQ(occurrences(out, "Added: ZADUVUZ.002\n"), 1u) << out;
+}
+
+TEST_F(WatcherServiceTest, RemovedWorkingDirectoryIsAnErrorLine) {
+  start({1});
+
+  std::filesystem::remove_all(dir_.file("drv"));
+
+  ASSERT_TRUE(sawLine("Error: 2")) << console();
+  std::string reply = roundTrip(port_, httpPost(printEnvelope("x", 1)));
+  EXPECT_NE(reply.find("<result>"), std::string::npos) << reply;
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,174 @@
+#include "watch/watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/driver_instance.h"
+#include "host/exchange_names.h"
+#include "host/shared_state.h"
+#include "platform/directory.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+using platform::WaitOutcome;
+
+// Watchers run on their own threads over a real directory, on links that
+// the test puts into the instance table itself.
+class WatcherTest : public ::testing::Test {
+ protected:
+  struct Link {
+    int32_t comPort;
+    std::string directory;
+    platform::Event fileEvent;
+    host::DirectoryWatch directoryWatch{};
+    std::unique_ptr<platform::Thread> watcher;
+  };
+
+  void SetUp() override { host::stopEvent = &stop_; }
+
+  void TearDown() override {
+    stop_.set();
+    for (auto& link : links_) {
+      if (link->watcher) link->watcher->join();
+      platform::closeDirectory(link->directoryWatch.dirHandle);
+    }
+    host::stopEvent = nullptr;
+  }
+
+  std::string replyName(const Link& link, const char* baseName) const {
+    return host::exchangeFileName(baseName, link.comPort);
+  }
+
+  // Starts the watcher of a link on `comPort` in `directory` and returns once
+  // it follows the directory, with the link's SR_ERR file in it and its
+  // fileEvent reset.
+  Link& startWatcher(int32_t comPort, const std::string& directory) {
+    links_.push_back(std::make_unique<Link>());
+    Link& link = *links_.back();
+    link.comPort = comPort;
+    link.directory = directory;
+    host::DriverInstance instance(comPort, directory, "secret", 1000);
+    instance.watchedNames = {replyName(link, host::kDoneFile),
+                             replyName(link, host::kErrorFile)};
+    instance.fileEvent = &link.fileEvent;
+    instance.directoryWatch = &link.directoryWatch;
+    host::instanceTable.store(instance);
+    // handled() writes to this file, which must exist already so that a write
+    // is a change and never an addition.
+    writeFile(directory + "/" + replyName(link, host::kErrorFile), "");
+    int error = 0;
+    link.directoryWatch.dirHandle = platform::openDirectory(directory, &error);
+    link.directoryWatch.comPort = comPort;
+    EXPECT_TRUE(link.directoryWatch.dirHandle.valid()) << "error " << error;
+    link.watcher = platform::Thread::start(watch::watcherThread,
+                                           &link.directoryWatch, &error);
+    EXPECT_NE(link.watcher, nullptr) << "error " << error;
+
+    link.directoryWatch.watching.wait(platform::kInfinite);
+    handled(link);
+    return link;
+  }
+
+  // Returns once the watcher of `link` has handled every change made so far:
+  // it handles them in order, and one write to its SR_ERR file gives one
+  // line.
+  void handled(const Link& link) {
+    std::string name = replyName(link, host::kErrorFile);
+    std::size_t from = console_.mark();
+    ASSERT_TRUE(appendFile(link.directory + "/" + name, "E001: paper out\n"));
+    ASSERT_TRUE(console_.waitFor("Changed: " + name + "\n", from))
+        << console_.since(from);
+  }
+
+  StdoutCapture console_;
+  TempDir dir_;
+  platform::Event stop_;
+  std::vector<std::unique_ptr<Link>> links_;
+};
+
+TEST_F(WatcherTest, AddingAWatchedNameSetsTheEventOfItsLinkOnly) {
+  Link& first = startWatcher(1, dir_.path());
+  Link& second = startWatcher(2, dir_.path());
+
+  writeFile(dir_.file("ZADUVUZ.002"), "");
+
+  EXPECT_EQ(second.fileEvent.wait(10000).outcome, WaitOutcome::kSignalled);
+  handled(first);
+  EXPECT_EQ(first.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
+
+  writeFile(dir_.file("ZADUVUZ.001"), "");
+
+  EXPECT_EQ(first.fileEvent.wait(10000).outcome, WaitOutcome::kSignalled);
+}
+
+TEST_F(WatcherTest, ChangesOtherThanAddingAWatchedNameSetNoEvent) {
+  writeFile(dir_.file("ZADUVUZ.001"), "");
+  Link& link = startWatcher(1, dir_.path());
+  const std::string done = dir_.file("ZADUVUZ.001");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"SR_OUT.001 created", [&] { writeFile(dir_.file("SR_OUT.001"), "x"); }},
+      {"zaduvuz.001 created", [&] { writeFile(dir_.file("zaduvuz.001"), ""); }},
+      {"ZADUVUZ.001 written", [&] { writeFile(done, "again"); }},
+      {"ZADUVUZ.001 renamed away and back",
+       [&] {
+         std::filesystem::rename(done, dir_.file("moved"));
+         std::filesystem::rename(dir_.file("moved"), done);
+       }},
+      {"ZADUVUZ.001 deleted", [&] { std::filesystem::remove(done); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    handled(link);
+    EXPECT_EQ(link.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
+  }
+}
+
+TEST_F(WatcherTest, StopEndsEveryWatcherWithoutALine) {
+  startWatcher(1, dir_.path());
+  startWatcher(2, dir_.path());
+  std::size_t from = console_.mark();
+
+  stop_.set();
+  for (auto& link : links_) {
+    link->watcher->join();
+    link->watcher.reset();
+  }
+
+  std::printf("watchers ended\n");
+  std::fflush(stdout);
+  ASSERT_TRUE(console_.waitFor("watchers ended\n", from));
+  EXPECT_EQ(console_.since(from), "watchers ended\n");
+}
+
+TEST_F(WatcherTest, RemovedDirectoryIsAnErrorAndTheWatcherStillStops) {
+  std::string directory = dir_.file("drv");
+  std::filesystem::create_directory(directory);
+  Link& link = startWatcher(1, directory);
+  std::size_t from = console_.mark();
+
+  std::filesystem::remove_all(directory);
+
+  EXPECT_TRUE(console_.waitFor("Error: 2\n", from)) << console_.since(from);
+  stop_.set();
+  link.watcher->join();
+  link.watcher.reset();
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,112 @@
+#include "tools/driver_simulator/driver_link.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "host/exchange_names.h"
+#include "tools/driver_simulator/escapes.h"
+#include "tools/driver_simulator/reply_plan.h"
+
+namespace simulator {
+namespace {
+
+void pause(int milliseconds) {
+  if (milliseconds > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+}  // namespace
+
+DriverLink::DriverLink(const LinkOption& link, const SimulatorOptions& options,
+                       Journal& journal)
+    : directory_(link.workingDir, link.comPort),
+      options_(options),
+      journal_(journal) {}
+
+DriverLink::~DriverLink() {
+  changes_.reset();
+  platform::closeDirectory(dirHandle_);
+}
+
+bool DriverLink::open(std::string* failure) {
+  int error = 0;
+  dirHandle_ = platform::openDirectory(directory_.workingDir(), &error);
+  if (dirHandle_.valid()) {
+    changes_ = platform::DirChangeSource::open(dirHandle_, this, &error);
+  }
+  if (!changes_) {
+    *failure = "cannot follow " + directory_.workingDir() + ", error " +
+               std::to_string(error);
+  }
+  return changes_ != nullptr;
+}
+
+std::string DriverLink::serve() {
+  serveWaitingRequest();
+  const std::string passwordName = directory_.fileName(host::kPasswordFile);
+  for (;;) {
+    platform::ChangeBatch batch = changes_->next();
+    if (batch.kind != platform::ChangeBatch::Kind::kChanges) {
+      return "following " + directory_.workingDir() + " failed, error " +
+             std::to_string(batch.error);
+    }
+    bool requested = batch.records.empty();  // lost changes: look anyway
+    for (const platform::ChangeRecord& record : batch.records) {
+      requested |= record.name == passwordName &&
+                   (record.action == platform::ChangeAction::kAdded ||
+                    record.action == platform::ChangeAction::kModified);
+    }
+    if (requested) serveWaitingRequest();
+  }
+}
+
+void DriverLink::serveWaitingRequest() {
+  // The password file is the request: the service writes it last, after the
+  // receipt is complete. Removing it takes the request, so the further
+  // notices that the same request causes find nothing to serve.
+  if (!directory_.exists(host::kPasswordFile)) return;
+  std::optional<std::string> receipt = directory_.read(host::kReceiptFile);
+  directory_.remove(host::kPasswordFile);
+  unsigned number = ++received_;
+  if (!receipt) {
+    say("Receipt #" + std::to_string(number) + " unreadable");
+    return;
+  }
+  say("Receipt #" + std::to_string(number) + ": " + encodeEscapes(*receipt));
+  journal_.record(directory_.comPort(), number, *receipt);
+  if (!options_.silent) answer(*receipt, number);
+}
+
+void DriverLink::answer(const std::string& receipt, unsigned number) {
+  pause(options_.delayMs);
+  if (options_.notReadyMs) {
+    removeReplies();
+    directory_.add(host::kErrorFile, kNotReadyText);
+    say("Not ready #" + std::to_string(number));
+    pause(*options_.notReadyMs);
+  }
+  ReplyPlan plan = planReply(options_, receipt, number);
+  removeReplies();
+  // The output is complete before the file that announces the reply exists.
+  if (plan.output) directory_.write(host::kOutputFile, *plan.output);
+  bool added = plan.error ? directory_.add(host::kErrorFile, *plan.error)
+                          : directory_.add(host::kDoneFile, "");
+  say((added ? "Answered #" : "Could not answer #") + std::to_string(number));
+}
+
+void DriverLink::removeReplies() {
+  directory_.remove(host::kOutputFile);
+  directory_.remove(host::kErrorFile);
+  directory_.remove(host::kDoneFile);
+}
+
+void DriverLink::say(const std::string& line) const {
+  std::string whole =
+      "COM " + host::portSuffix(directory_.comPort()) + ": " + line + "\n";
+  std::fwrite(whole.data(), 1, whole.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace simulator

@@ -1,0 +1,59 @@
+#include "watch/notification_handler.h"
+
+#include <cstdio>
+
+#include "host/shared_state.h"
+#include "platform/event.h"
+
+namespace watch {
+namespace {
+
+// The start of the console line for `action`, or nullptr for an action that
+// gets none.
+const char* lineLabel(platform::ChangeAction action) {
+  switch (action) {
+    case platform::ChangeAction::kAdded:
+      return "Added: ";
+    case platform::ChangeAction::kRemoved:
+      return "Deleted: ";
+    case platform::ChangeAction::kModified:
+      return "Changed: ";
+    case platform::ChangeAction::kRenamedOldName:
+      return "File renamed. Old name:  ";
+    case platform::ChangeAction::kRenamedNewName:
+      return "File renamed. New name:  ";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool isWatchedName(const std::vector<std::string>& watchedNames,
+                   const std::string& name) {
+  if (name.size() > kMaxNameLength) return false;
+  for (const std::string& watched : watchedNames) {
+    if (name == watched) return true;
+  }
+  return false;
+}
+
+void handleChange(const host::DirectoryWatch& directoryWatch,
+                  const platform::ChangeRecord& record) {
+  host::DriverInstance* instance =
+      host::instanceTable.find(directoryWatch.comPort);
+  if (instance == nullptr ||
+      !isWatchedName(instance->watchedNames, record.name)) {
+    return;
+  }
+  const char* label = lineLabel(record.action);
+  if (label == nullptr) return;
+  std::printf("%s%s\n", label, record.name.c_str());
+  std::fflush(stdout);
+  // The line comes first: a print call woken by the event may write lines of
+  // its own.
+  if (record.action == platform::ChangeAction::kAdded) {
+    instance->fileEvent->set();
+  }
+}
+
+}  // namespace watch

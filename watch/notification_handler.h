@@ -1,0 +1,36 @@
+// What the directory watcher does with one reported change: a console line
+// for a change of one of the link's watched reply files, and the link's
+// fileEvent set when one of them is added. Runs on a watcher's worker thread;
+// reads the instance table and sets events, which any thread may do.
+#ifndef WATCH_NOTIFICATION_HANDLER_H_
+#define WATCH_NOTIFICATION_HANDLER_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/driver_instance.h"
+#include "platform/dir_change_source.h"
+
+namespace watch {
+
+// The longest file name the handler takes, in bytes; a longer one is never a
+// watched name.
+constexpr std::size_t kMaxNameLength = 259;
+
+// True when `name` equals one of `watchedNames` as a whole, byte for byte and
+// case-sensitively, and is at most kMaxNameLength bytes long.
+bool isWatchedName(const std::vector<std::string>& watchedNames,
+                   const std::string& name);
+
+// Handles `record`, reported for the directory of `directoryWatch`: when its
+// name is watched by the DriverInstance of that port, writes the action's
+// line to standard output, flushed, and for an added file then sets the
+// instance's fileEvent. Other names and actions are passed over in silence.
+// REQUIRES: host::instanceTable holds the port of `directoryWatch`.
+void handleChange(const host::DirectoryWatch& directoryWatch,
+                  const platform::ChangeRecord& record);
+
+}  // namespace watch
+
+#endif  // WATCH_NOTIFICATION_HANDLER_H_
