@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 
@@ -26,16 +27,30 @@ std::string makeDirectory(const std::string& path) {
 
 }  // namespace
 
+const char kDriverPassword[] = "secret";
+
 Deployment::Deployment(const Storage& storage) : root_(storage.parent) {}
 
 Deployment::~Deployment() = default;
 
+// One simulator plays the driver of every loaded printer, a thread per
+// printer, as the demo runs it.
 void Deployment::addPrinters(int count) {
+  std::vector<std::string> arguments;
   for (int index = 0; index < count; ++index) {
     int comPort = static_cast<int>(printers_.size()) + 1;
     printers_.push_back(comPort);
     printerDirs_.push_back(
         makeDirectory(root_.file("com" + std::to_string(comPort))));
+    for (const std::string& argument :
+         testing_support::simulatorLink(printerDirs_.back(), comPort)) {
+      arguments.push_back(argument);
+    }
+  }
+  if (arguments.empty()) return;
+  simulators_.push_back(testing_support::startDriverSimulator(arguments));
+  if (!simulators_.back()) {
+    throw std::runtime_error("the driver simulator did not start");
   }
 }
 
@@ -58,7 +73,7 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
   std::vector<testing_support::LinkConfig> links;
   for (size_t index = 0; index < deployment->printers_.size(); ++index) {
     links.push_back({deployment->printers_[index],
-                     deployment->printerDirs_[index], "secret",
+                     deployment->printerDirs_[index], kDriverPassword,
                      kLoadedWaitTimeoutMs});
   }
   for (int stalled = 0; stalled < stalledPrinters; ++stalled) {
@@ -66,7 +81,7 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
     links.push_back({comPort,
                      makeDirectory(deployment->root_.file(
                          "stalled" + std::to_string(comPort))),
-                     "secret", kStalledWaitTimeoutMs});
+                     kDriverPassword, kStalledWaitTimeoutMs});
   }
   std::string directory = makeDirectory(deployment->root_.file("service"));
   testing_support::writeFile(

@@ -15,6 +15,9 @@
 
 namespace bench {
 
+// The driver password of every printer the benchmark configures.
+extern const char kDriverPassword[];
+
 class Deployment final {
  public:
   // The service with `printers` loaded printers on COM ports 1..printers,

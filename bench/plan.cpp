@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "bench/exchange_loop.h"
 #include "bench/soap_context_size.h"
 
 namespace bench {
@@ -36,7 +37,13 @@ void compareAtScale(const Settings& settings, const Storage& storage,
                     int printers, bool withIdle, Results* results) {
   auto service = Deployment::service(storage, printers, 0);
   auto echo = Deployment::echo(storage);
+  auto drivers = Deployment::simulatorsOnly(storage, printers);
+  ExchangeLoop loop(*drivers);
   std::vector<Contender> contenders;
+  if (settings.runs("exchange")) {
+    contenders.push_back(
+        exchangeLoopContender(loop, *drivers, storage.name, settings.limits));
+  }
   for (int clients : {printers, settings.clientFactor * printers}) {
     if (settings.runs("service")) {
       contenders.push_back(serverContender(*service, kService, storage.name,
