@@ -76,7 +76,8 @@ Table targetsTable(const Settings& settings, const Results& results) {
   for (const Target& target : evaluateTargets(settings, results)) {
     table.addRow({target.name, target.measured, fixed(target.ratio, 3),
                   (target.atMost ? "<= " : ">= ") + fixed(target.limit, 2),
-                  target.met() ? "yes" : "NO"});
+                  std::string(target.reference ? "reference: " : "") +
+                      (target.met() ? "yes" : "NO")});
   }
   return table;
 }
@@ -115,6 +116,12 @@ Report makeReport(const Settings& settings, const Results& results) {
        results.idleTicks < 0 ? "-" : std::to_string(results.idleTicks)});
   report.addTable("Idle service", idle);
   report.addTable("Targets", targetsTable(settings, results));
+  report.addText(
+      "The slower baseline is the one with fewer requests per second. Rows "
+      "marked reference are no targets: they set the service against the "
+      "echo server and the exchange loop run one after the other, the most "
+      "that one client per printer can get when each request's HTTP part "
+      "and its exchange follow each other.");
   if (!results.problems.empty()) {
     std::string text = "## Not measured\n";
     for (const std::string& problem : results.problems) {

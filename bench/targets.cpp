@@ -39,6 +39,21 @@ void addBaselineTargets(const Results& results, const Storage& storage,
                       service->load.requestsPerSecond() /
                           std::max(slower->load.requestsPerSecond(), 1e-9),
                       kThroughputShare, false});
+  // One client per printer does the HTTP part and the exchange of each
+  // request one after the other, so its rate cannot pass the rate of the two
+  // parts in sequence, whatever the service does.
+  if (loop != nullptr) {
+    double sequential =
+        1 / (1 / std::max(echo->load.requestsPerSecond(), 1e-9) +
+             1 / std::max(loop->load.requestsPerSecond(), 1e-9));
+    Target bound{"service req/s vs A and B in sequence, " + where,
+                 perSecond(service->load.requestsPerSecond()) + " / " +
+                     perSecond(sequential),
+                 service->load.requestsPerSecond() / sequential,
+                 kThroughputShare, false};
+    bound.reference = true;
+    targets->push_back(bound);
+  }
   targets->push_back({"service p99 vs slower baseline, " + where,
                       millis(service->load.p99Ms) + " / " +
                           millis(slower->load.p99Ms) + " (" + slower->system +

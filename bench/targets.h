@@ -17,6 +17,8 @@ struct Target {
   double ratio;
   double limit;
   bool atMost;  // met when ratio <= limit; otherwise when ratio >= limit
+  // A figure for reading the others, not one of the benchmark's targets.
+  bool reference = false;
   bool met() const { return atMost ? ratio <= limit : ratio >= limit; }
 };
 
