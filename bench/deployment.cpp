@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "tests/support/driver_simulator.h"
@@ -113,6 +114,28 @@ std::vector<int> Deployment::simulatorPids() const {
   std::vector<int> pids;
   for (const auto& simulator : simulators_) pids.push_back(simulator->pid());
   return pids;
+}
+
+std::string Deployment::failure() const {
+  auto ended = [](ChildProcess& process, const std::string& name) {
+    int status = process.waitExit(std::chrono::milliseconds(0));
+    if (status == -1) return std::string();
+    std::string errors = process.output(Stream::kErr);
+    constexpr size_t kTail = 400;
+    if (errors.size() > kTail)
+      errors = "..." + errors.substr(errors.size() - kTail);
+    return name + " ended with status " + std::to_string(status) + ": " +
+           errors;
+  };
+  if (server_) {
+    std::string text = ended(*server_, "the server");
+    if (!text.empty()) return text;
+  }
+  for (const auto& simulator : simulators_) {
+    std::string text = ended(*simulator, "the driver simulator");
+    if (!text.empty()) return text;
+  }
+  return "";
 }
 
 int Deployment::firstStalledPrinter() const {

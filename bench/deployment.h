@@ -46,6 +46,10 @@ class Deployment final {
   // The COM port of the first printer that never answers.
   int firstStalledPrinter() const;
 
+  // Empty while every process of the deployment runs; otherwise which one
+  // ended, its exit status and the end of its standard error.
+  std::string failure() const;
+
  private:
   explicit Deployment(const Storage& storage);
   void addPrinters(int count);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "host/connection.h"
-#include "platform/thread.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
 
@@ -15,8 +14,8 @@ namespace {
 
 constexpr int kListenBacklog = 100;
 
-// The service's accept loop, step for step, console line included, so that
-// the main thread does the same work per connection.
+// The service's accept loop, its connection hand-over included, so that the
+// main thread does the same work per connection.
 [[noreturn]] void acceptConnections(soap& listener) {
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
@@ -24,21 +23,9 @@ constexpr int kListenBacklog = 100;
       soap_print_fault(&listener, stderr);
       std::exit(1);
     }
-    soap* copy = soap_copy(&listener);
-    if (copy == nullptr) std::exit(1);
-    listener.socket = SOAP_INVALID_SOCKET;
-    platform::ThreadStart thread =
-        platform::startDetachedThread(host::serveConnection, copy);
-    if (!thread.started) {
-      host::discardHandedCopy(copy);
-      continue;
+    if (!host::handOverConnection(&listener, static_cast<int>(socket))) {
+      std::exit(1);
     }
-    unsigned long ip = listener.ip;
-    std::fprintf(stderr,
-                 "Thread %ld accepts socket %d connection from IP "
-                 "%lu.%lu.%lu.%lu\n",
-                 thread.id, static_cast<int>(socket), (ip >> 24) & 0xFF,
-                 (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
   }
 }
 

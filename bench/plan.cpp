@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 
 #include "bench/exchange_loop.h"
 #include "bench/soap_context_size.h"
@@ -28,6 +29,19 @@ void attempt(Results* results, const std::string& what, Step step) {
   } catch (const std::exception& failure) {
     results->problems.push_back(what + ": " + failure.what());
     progress(results->problems.back());
+  }
+}
+
+// Notes every process of `deployments` that has ended on its own.
+void noteEnded(const std::string& what,
+               std::initializer_list<const Deployment*> deployments,
+               Results* results) {
+  for (const Deployment* deployment : deployments) {
+    std::string failure = deployment->failure();
+    if (!failure.empty()) {
+      results->problems.push_back(what + ": " + failure);
+      progress(results->problems.back());
+    }
   }
 }
 
@@ -58,6 +72,8 @@ void compareAtScale(const Settings& settings, const Storage& storage,
     progress(runName(row));
     results->runs.push_back(std::move(row));
   }
+  noteEnded(std::to_string(printers) + " printers on " + storage.name,
+            {service.get(), echo.get(), drivers.get()}, results);
   if (withIdle) {
     progress("idle service for " + std::to_string(settings.idleSeconds) + " s");
     results->idleTicks = idleTicks(*service, settings.idleSeconds);
