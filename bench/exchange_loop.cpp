@@ -146,6 +146,9 @@ Contender exchangeLoopContender(ExchangeLoop& loop,
     return round;
   };
   contender.serverPid = static_cast<int>(getpid());
+  // The benchmark process holds the load's samples and the children's
+  // output as well, so its memory says nothing about the loop.
+  contender.serverMemory = false;
   contender.simulatorPids = deployment.simulatorPids();
   return contender;
 }

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <initializer_list>
+#include <memory>
+#include <stdexcept>
 
 #include "bench/exchange_loop.h"
 #include "bench/soap_context_size.h"
@@ -32,16 +33,13 @@ void attempt(Results* results, const std::string& what, Step step) {
   }
 }
 
-// Notes every process of `deployments` that has ended on its own.
-void noteEnded(const std::string& what,
-               std::initializer_list<const Deployment*> deployments,
+// Notes a process of `deployment` that has ended on its own.
+void noteEnded(const std::string& what, const Deployment& deployment,
                Results* results) {
-  for (const Deployment* deployment : deployments) {
-    std::string failure = deployment->failure();
-    if (!failure.empty()) {
-      results->problems.push_back(what + ": " + failure);
-      progress(results->problems.back());
-    }
+  std::string failure = deployment.failure();
+  if (!failure.empty()) {
+    results->problems.push_back(what + ": " + failure);
+    progress(results->problems.back());
   }
 }
 
@@ -49,21 +47,27 @@ void noteEnded(const std::string& what,
 // printers on one storage, at N and at clientFactor x N clients.
 void compareAtScale(const Settings& settings, const Storage& storage,
                     int printers, bool withIdle, Results* results) {
-  auto service = Deployment::service(storage, printers, 0);
-  auto echo = Deployment::echo(storage);
-  auto drivers = Deployment::simulatorsOnly(storage, printers);
-  ExchangeLoop loop(*drivers);
+  std::unique_ptr<Deployment> service;
+  std::unique_ptr<Deployment> echo;
+  std::unique_ptr<Deployment> drivers;
+  std::unique_ptr<ExchangeLoop> loop;
   std::vector<Contender> contenders;
   if (settings.runs("exchange")) {
+    drivers = Deployment::simulatorsOnly(storage, printers);
+    loop = std::make_unique<ExchangeLoop>(*drivers);
     contenders.push_back(
-        exchangeLoopContender(loop, *drivers, storage.name, settings.limits));
+        exchangeLoopContender(*loop, *drivers, storage.name, settings.limits));
   }
+  if (settings.runs("service")) {
+    service = Deployment::service(storage, printers, 0);
+  }
+  if (settings.runs("echo")) echo = Deployment::echo(storage);
   for (int clients : {printers, settings.clientFactor * printers}) {
-    if (settings.runs("service")) {
+    if (service) {
       contenders.push_back(serverContender(*service, kService, storage.name,
                                            printers, clients, settings.limits));
     }
-    if (settings.runs("echo")) {
+    if (echo) {
       contenders.push_back(serverContender(*echo, kEcho, storage.name, printers,
                                            clients, settings.limits));
     }
@@ -72,9 +76,14 @@ void compareAtScale(const Settings& settings, const Storage& storage,
     progress(runName(row));
     results->runs.push_back(std::move(row));
   }
-  noteEnded(std::to_string(printers) + " printers on " + storage.name,
-            {service.get(), echo.get(), drivers.get()}, results);
-  if (withIdle) {
+  for (const Deployment* deployment :
+       {service.get(), echo.get(), drivers.get()}) {
+    if (deployment != nullptr) {
+      noteEnded(std::to_string(printers) + " printers on " + storage.name,
+                *deployment, results);
+    }
+  }
+  if (withIdle && service) {
     progress("idle service for " + std::to_string(settings.idleSeconds) + " s");
     results->idleTicks = idleTicks(*service, settings.idleSeconds);
   }
@@ -101,6 +110,9 @@ Results runBenchmark(const Settings& settings) {
     attempt(&results, "stalled printer on " + storage.name, [&] {
       results.stalls.push_back(runStall(storage, largest, settings.stalledCalls,
                                         settings.limits, settings.rounds));
+      if (!results.stalls.back().ended.empty()) {
+        throw std::runtime_error(results.stalls.back().ended);
+      }
       progress("stall on " + storage.name + ": " +
                runName(results.stalls.back().without) + " without, " +
                runName(results.stalls.back().with) + " with");
@@ -110,6 +122,9 @@ Results runBenchmark(const Settings& settings) {
   attempt(&results, "silent connections", [&] {
     results.silent = runSilentConnections(settings.storages.front(),
                                           settings.silentConnections);
+    if (!results.silent.ended.empty()) {
+      throw std::runtime_error(results.silent.ended);
+    }
     progress(std::to_string(results.silent.connections) +
              " silent connections held");
   });

@@ -100,7 +100,9 @@ std::vector<RunRow> compare(const std::vector<Contender>& contenders,
       row.simulatorCpuPer1000 =
           cpuSecondsPer1000(simulatorTicks[index], row.load.completed);
     }
-    row.peakRssKiB = sampleOrEmpty(contenders[index].serverPid).peakRssKiB;
+    if (contenders[index].serverMemory) {
+      row.peakRssKiB = sampleOrEmpty(contenders[index].serverPid).peakRssKiB;
+    }
     rows.push_back(row);
   }
   return rows;
@@ -127,6 +129,7 @@ StallResult runStall(const Storage& storage, int printers, int stalledCalls,
               rounds);
   result.without = rows[0];
   result.with = rows[1];
+  result.ended = calm->failure() + stalled->failure();
   return result;
 }
 
@@ -140,6 +143,7 @@ SilentResult runSilentConnections(const Storage& storage, int connections) {
                 waitForThreads(deployment->serverPid(),
                                result.before.threads + connections);
   result.after = settledSample(deployment->serverPid());
+  result.ended = deployment->failure();
   return result;
 }
 

@@ -39,6 +39,7 @@ struct Contender {
   RunRow row;  // what names it; compare() fills in the figures
   std::function<Round()> round;
   int serverPid = 0;
+  bool serverMemory = true;  // false: the server's peak RSS is not its own
   std::vector<int> simulatorPids;
 };
 
@@ -58,6 +59,7 @@ struct StallResult {
   RunRow with;
   int stalledCalls = 0;
   bool held = false;  // every stalled call reached the service and waited
+  std::string ended;  // a process that ended by itself (Deployment::failure)
 };
 
 // Two services, each with `printers` loaded printers and one whose driver
@@ -69,6 +71,7 @@ StallResult runStall(const Storage& storage, int printers, int stalledCalls,
 struct SilentResult {
   int connections = 0;
   bool held = false;  // every connection was accepted and got its thread
+  std::string ended;  // a process that ended by itself (Deployment::failure)
   ProcessSample before;
   ProcessSample after;
 };
