@@ -15,6 +15,7 @@
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
 #include "platform/thread.h"
+#include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
 #include "watch/watcher.h"
@@ -138,7 +139,10 @@ void runService() {
   soapbinding::configureListener(&listener);
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, serverPort, kListenBacklog);
-  if (!soap_valid_socket(master)) endProcess(1);
+  if (!soap_valid_socket(master)) {
+    soapbinding::trace(&listener, "Could not bind to host");
+    endProcess(1);
+  }
   std::fprintf(stderr, "Socket connection successful %d\n",
                static_cast<int>(master));
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the service and runs it against the driver simulator with two demo
-# printers (COM ports 1 and 2, working directories under build/demo/), until
-# Ctrl-C stops both.
+# printers (COM ports 1 and 2, working directories under build/demo/), and
+# serves the demo web page on PORT + 1, until Ctrl-C stops them all.
 #   scripts/demo.sh [PORT]    PORT defaults to 8080
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,6 +61,8 @@ start simulator "Driver simulator ready" \
   --link "$root/com1:1" --link "$root/com2:2" --journal "$root/journal.txt"
 start service "Socket connection successful" \
   bash -c 'cd "$1" && exec "$2"' service "$root" "$PWD/build/Varnolt"
+page_port=$((port + 1))
+start page "Serving HTTP" scripts/serve-demo-page.sh "$page_port" "$port"
 
 cat <<HELP
 
@@ -70,6 +72,10 @@ Call it from another terminal, for example:
   curl -s -H 'Content-Type: text/xml; charset=utf-8' --data-binary \\
     '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/" xmlns:ns="urn:Varnolt"><SOAP-ENV:Body><ns:print><ticket>Hello\\nworld</ticket><printer>1</printer></ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>' \\
     http://127.0.0.1:$port/
+
+or open the demo page in a browser, served from another origin:
+
+  http://127.0.0.1:$page_port/index.html?service=http://127.0.0.1:$port/
 
 The WSDL for SOAP clients is build/Varnolt.wsdl. Ctrl-C stops the demo.
 HELP

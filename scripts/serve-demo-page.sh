@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 page_port="${1:-8081}"
 service_port="${2:-8080}"
 echo "Demo page: http://127.0.0.1:${page_port}/index.html?service=http://127.0.0.1:${service_port}/"
-exec python3 -m http.server "$page_port" --bind 127.0.0.1 --directory web
+# Unbuffered, so that a caller reading its output sees the ready line.
+exec python3 -u -m http.server "$page_port" --bind 127.0.0.1 --directory web

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 
 struct soap;
 
@@ -18,6 +19,8 @@ namespace soapbinding {
 struct EngineFunctions {
   int (*send)(soap*, const char*, size_t) = nullptr;
   size_t (*receive)(soap*, char*, size_t) = nullptr;
+  // The receiving function that the body limit wraps (the logging one).
+  size_t (*receiveUnbounded)(soap*, char*, size_t) = nullptr;
   int (*postHeader)(soap*, const char*, const char*) = nullptr;
   int (*parseHead)(soap*) = nullptr;
   int (*parseHeader)(soap*, const char*, const char*) = nullptr;
@@ -38,6 +41,10 @@ struct HookState {
   // Set once the fault of the current request has its code and text, until
   // the fault reply is written.
   bool faultPending = false;
+  // Body bytes that the request's Content-Length still announces, or
+  // kUnbounded while the head is read and for bodies without a length.
+  size_t bodyUnread = kUnbounded;
+  static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 
 // The state of `context`, attached first when it has none. Returns null only

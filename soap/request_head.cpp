@@ -1,5 +1,6 @@
 #include "soap/request_head.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "soap/engine_logs.h"
@@ -29,8 +30,15 @@ int parseHead(soap* context) {
   HookState& state = hookState(context);
   state.requestVersion = -1;
   state.faultPending = false;
+  state.bodyUnread = HookState::kUnbounded;
   trace(context, "Reading the HTTP request head");
   int error = state.engine.parseHead(context);
+  if (error == SOAP_OK && context->length > 0 &&
+      (context->imode & SOAP_IO) != SOAP_IO_CHUNK) {
+    size_t buffered = context->buflen - context->bufidx;
+    state.bodyUnread =
+        context->length > buffered ? context->length - buffered : 0;
+  }
   // A request without headers reaches no other hook before the engine is
   // done with its line, so the limit is checked here too. The end of the
   // input stays what it is: no reply follows it.
@@ -39,6 +47,23 @@ int parseHead(soap* context) {
   }
   trace(context, "HTTP request head read, code %d", error);
   return error;
+}
+
+// The engine's parser reads on past the body that Content-Length announced,
+// so a body whose XML is cut short would hold the connection, and the client
+// waiting for an answer, until the receive time-out. Reading stops at the
+// announced end instead: XML cut short is the end of the input at once.
+size_t receiveWithinBody(soap* context, char* buffer, size_t length) {
+  HookState& state = hookState(context);
+  if (state.bodyUnread == HookState::kUnbounded) {
+    return state.engine.receiveUnbounded(context, buffer, length);
+  }
+  size_t count = state.bodyUnread == 0
+                     ? 0
+                     : state.engine.receiveUnbounded(
+                           context, buffer, std::min(length, state.bodyUnread));
+  state.bodyUnread -= count;
+  return count;
 }
 
 // Called for every header, after the request line has been read and before
@@ -87,6 +112,8 @@ bool installRequestHead(soap* listener) {
   if (state == nullptr) return false;
   state->engine.parseHead = listener->fparse;
   state->engine.parseHeader = listener->fparsehdr;
+  state->engine.receiveUnbounded = listener->frecv;
+  listener->frecv = receiveWithinBody;
   listener->fparse = parseHead;
   listener->fparsehdr = parseHeader;
   listener->fget = getRequest;

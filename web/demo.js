@@ -20,11 +20,13 @@ function printEnvelope(ticket, printer) {
       "</ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-// The result text of a reply, or the fault text when the service refused
-// the request.
+// The result text of a reply, with its "\n" escapes shown as line ends, or
+// the fault text when the service refused the request.
 function replyText(xml) {
   const reply = new DOMParser().parseFromString(xml, "text/xml");
-  for (const name of ["result", "faultstring", "Text"]) {
+  const result = reply.getElementsByTagNameNS("*", "result")[0];
+  if (result) return result.textContent.replace(/\\n/g, "\n");
+  for (const name of ["faultstring", "Text"]) {
     const element = reply.getElementsByTagNameNS("*", name)[0];
     if (element) return element.textContent;
   }

@@ -108,6 +108,8 @@ TEST_F(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
   EXPECT_EQ(second->waitExit(), 1);
   EXPECT_EQ(second->output(Stream::kErr), "");
   EXPECT_EQ(second->output(Stream::kOut), "");
+  EXPECT_NE(readFile(dir_.file("TEST.log")).find("Could not bind to host\n"),
+            std::string::npos);
 }
 
 // Both connections are open before either sends: each has a thread of its

@@ -1,6 +1,6 @@
 // The demo web page in headless Chromium: served from another origin than
 // the service, it sends the browser's pre-flight request and then its POST,
-// and shows the text that the service gives back.
+// and shows the reply of the driver, played by the driver simulator.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 
 namespace testing_support {
 namespace {
 
-constexpr int kUnlinkedPrinter = 9;
+constexpr int kPrinter = 1;
 
 // The first of `names` found as an executable on PATH; "" when none is.
 std::string findProgram(const std::vector<std::string>& names) {
@@ -56,20 +57,19 @@ std::vector<std::string> browserArguments(const std::string& profile,
   return arguments;
 }
 
-TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheServiceResult) {
+TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   std::string chromium = findProgram({"chromium", "chromium-browser"});
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
   std::string python = findProgram({"python3"});
   ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
 
   TempDir dir;
+  auto simulator = startDriverSimulator(simulatorLink(dir.path(), kPrinter));
+  ASSERT_NE(simulator, nullptr) << "no simulator ready line";
   int servicePort = freePort();
-  writeConfig(dir, multiInstanceConfig(servicePort, {{1, dir.path()}}));
+  writeConfig(dir, multiInstanceConfig(servicePort, {{kPrinter, dir.path()}}));
   auto service = startListeningService(dir);
   ASSERT_NE(service, nullptr) << "no listener line";
-  std::string expected = resultOf(
-      roundTrip(servicePort,
-                httpPost(printEnvelope("Coffee\\nTotal", kUnlinkedPrinter))));
 
   int pagePort = freePort();
   ChildProcess pages(python,
@@ -83,7 +83,7 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheServiceResult) {
   std::string url =
       "http://127.0.0.1:" + std::to_string(pagePort) +
       "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
-      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kUnlinkedPrinter) +
+      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
       "&print=1";
   ChildProcess browser(chromium, browserArguments(profile.path(), url),
                        profile.path());
@@ -91,8 +91,10 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheServiceResult) {
       << browser.output(Stream::kErr);
 
   std::string page = browser.output(Stream::kOut);
-  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">" + expected +
-                      "</pre>"),
+  // The simulator echoes the receipt after its number; the page shows the
+  // result's line-end escapes as line ends.
+  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
+                      "OK 1\nCoffee\nTotal</pre>"),
             std::string::npos)
       << page;
   // The browser asked before it posted, and posted only because the answer

@@ -219,6 +219,18 @@ TEST_F(HttpTest, ChunkedPostGetsAPlainReply) {
   EXPECT_EQ(received, servedReply(received));
 }
 
+TEST_F(HttpTest, BodyEndingInsideItsXmlEndsTheConnectionAtOnce) {
+  // The client sends all that its Content-Length announces and keeps its
+  // side open; the service must not wait for XML that never comes. The read
+  // limit stays below the service's own 60 s.
+  Connection connection(port_, 30);
+  ASSERT_TRUE(connection.send(httpPost(kPrint.substr(0, kPrint.size() - 40))));
+
+  bool closed = false;
+  std::string received = connection.receiveAll(&closed);
+  EXPECT_TRUE(closed) << received;
+}
+
 TEST_F(HttpTest, ExpectContinueGetsTheInterimLineFirst) {
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
   std::string received = exchange(httpPost(kPrint, "Expect: 100-continue\r\n"));
