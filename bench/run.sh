@@ -4,5 +4,5 @@
 # to varnolt_bench (--quick, --only PART, --out FILE; --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh >&2  # the report alone goes to standard output
 exec build/bench/varnolt_bench "$@"
