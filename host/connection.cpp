@@ -1,5 +1,8 @@
 #include "host/connection.h"
 
+#include <cstdio>
+
+#include "platform/thread.h"
 #include "soapVarnoltService.h"
 
 namespace host {
@@ -15,6 +18,27 @@ void releaseCopy(soap* copy) {
 }
 
 }  // namespace
+
+bool handOverConnection(soap* listener, int socket) {
+  soap* copy = soap_copy(listener);
+  if (copy == nullptr) return false;
+  // The connection now belongs to the copy; the listener forgets it so that
+  // its own end never closes a socket a connection thread still uses.
+  listener->socket = SOAP_INVALID_SOCKET;
+  platform::ThreadStart thread =
+      platform::startDetachedThread(serveConnection, copy);
+  if (!thread.started) {
+    discardHandedCopy(copy);
+    return true;
+  }
+  unsigned long ip = listener->ip;
+  std::fprintf(stderr,
+               "Thread %ld accepts socket %d connection from IP "
+               "%lu.%lu.%lu.%lu\n",
+               thread.id, socket, (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
+               (ip >> 8) & 0xFF, ip & 0xFF);
+  return true;
+}
 
 void serveConnection(void* handedCopy) {
   auto* copy = static_cast<soap*>(handedCopy);

@@ -87,23 +87,7 @@ void acceptConnections(soap& listener) {
       std::fprintf(stderr, "server timed out\n");
       return;
     }
-    soap* copy = soap_copy(&listener);
-    if (copy == nullptr) return;
-    // The connection now belongs to the copy; the listener forgets it so that
-    // its own end never closes a socket a connection thread still uses.
-    listener.socket = SOAP_INVALID_SOCKET;
-    platform::ThreadStart thread =
-        platform::startDetachedThread(serveConnection, copy);
-    if (!thread.started) {
-      discardHandedCopy(copy);
-      continue;
-    }
-    unsigned long ip = listener.ip;
-    std::fprintf(stderr,
-                 "Thread %ld accepts socket %d connection from IP "
-                 "%lu.%lu.%lu.%lu\n",
-                 thread.id, static_cast<int>(socket), (ip >> 24) & 0xFF,
-                 (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    if (!handOverConnection(&listener, static_cast<int>(socket))) return;
   }
 }
 

@@ -2,9 +2,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
-#include <condition_variable>
-#include <mutex>
+#include <ctime>
 
 #include "platform/thread.h"
 
@@ -17,49 +17,53 @@ struct Thread::Impl {
 
 namespace {
 
-// The identifier a console line shows is the kernel's thread id, which only
-// the new thread itself can read; the starter waits until it has reported it.
+// The starter learns the new thread's kernel id without waiting for it to be
+// scheduled, which would hold up an accept loop at every connection: the
+// kernel stores the id before pthread_create() returns, and glibc hands it
+// out in the id of the thread's CPU-time clock, built as ~id << 3 plus flag
+// bits. That clock can only be had while the thread runs; a thread that has
+// already ended recorded its id here at its start.
 struct Launch final {
   ThreadRoutine routine;
   void* argument;
-  std::mutex mutex;
-  std::condition_variable reported;
-  long id = 0;
+  std::atomic<long> id{0};
+  std::atomic<int> holders{2};  // the starter and the new thread
 };
+
+void release(Launch* launch) {
+  if (launch->holders.fetch_sub(1) == 1) delete launch;
+}
 
 void* runLaunched(void* raw) {
   auto* launch = static_cast<Launch*>(raw);
+  launch->id.store(static_cast<long>(syscall(SYS_gettid)));
   ThreadRoutine routine = launch->routine;
   void* argument = launch->argument;
-  {
-    // Notifying under the lock keeps the starter from seeing the id, and
-    // destroying `launch` with its condition variable, before the notify has
-    // returned.
-    std::lock_guard<std::mutex> lock(launch->mutex);
-    launch->id = static_cast<long>(syscall(SYS_gettid));
-    launch->reported.notify_one();
-  }
-  // `launch` lives on the starter's stack and may be gone from here on.
+  release(launch);
   routine(argument);
   return nullptr;
 }
 
-// Creates the thread and waits for its id. Returns the pthread error number,
+// REQUIRES: the thread has been neither joined nor detached.
+long kernelThreadId(pthread_t handle, const Launch& launch) {
+  clockid_t clock;
+  if (pthread_getcpuclockid(handle, &clock) == 0) return ~(clock >> 3);
+  return launch.id.load();
+}
+
+// Creates the thread and reports its id. Returns the pthread error number,
 // 0 on success.
 int launch(ThreadRoutine routine, void* argument, bool detached,
            pthread_t* handle, long* id) {
-  Launch launch{routine, argument, {}, {}, 0};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  if (detached) {
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* launch = new Launch{routine, argument};
+  int error = pthread_create(handle, nullptr, runLaunched, launch);
+  if (error != 0) {
+    delete launch;
+    return error;
   }
-  int error = pthread_create(handle, &attributes, runLaunched, &launch);
-  pthread_attr_destroy(&attributes);
-  if (error != 0) return error;
-  std::unique_lock<std::mutex> lock(launch.mutex);
-  launch.reported.wait(lock, [&launch] { return launch.id != 0; });
-  *id = launch.id;
+  *id = kernelThreadId(*handle, *launch);
+  release(launch);
+  if (detached) pthread_detach(*handle);
   return 0;
 }
 

@@ -12,9 +12,11 @@
 
 namespace testing_support {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::string& parent) {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "varnolt-test-XXXXXX").string();
+      (std::filesystem::path(parent) / "varnolt-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }

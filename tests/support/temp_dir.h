@@ -10,7 +10,10 @@ namespace testing_support {
 
 class TempDir final {
  public:
+  // Makes the directory under the system's temporary directory, or under
+  // `parent` when one is given (which must exist). Throws when it cannot.
   TempDir();
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

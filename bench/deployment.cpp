@@ -1,0 +1,145 @@
+#include "bench/deployment.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "tests/support/driver_simulator.h"
+#include "tests/support/loopback.h"
+#include "tests/support/service.h"
+
+namespace bench {
+namespace {
+
+using testing_support::ChildProcess;
+using testing_support::Stream;
+
+// Long enough never to end a wait of the stalled printer during a run.
+constexpr int kStalledWaitTimeoutMs = -1;
+constexpr int kLoadedWaitTimeoutMs = 10000;
+
+std::string makeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0) {
+    throw std::runtime_error("cannot make " + path);
+  }
+  return path;
+}
+
+}  // namespace
+
+const char kDriverPassword[] = "secret";
+
+Deployment::Deployment(const Storage& storage) : root_(storage.parent) {}
+
+Deployment::~Deployment() = default;
+
+// One simulator plays the driver of every loaded printer, a thread per
+// printer, as the demo runs it.
+void Deployment::addPrinters(int count) {
+  std::vector<std::string> arguments;
+  for (int index = 0; index < count; ++index) {
+    int comPort = static_cast<int>(printers_.size()) + 1;
+    printers_.push_back(comPort);
+    printerDirs_.push_back(
+        makeDirectory(root_.file("com" + std::to_string(comPort))));
+    for (const std::string& argument :
+         testing_support::simulatorLink(printerDirs_.back(), comPort)) {
+      arguments.push_back(argument);
+    }
+  }
+  if (arguments.empty()) return;
+  simulators_.push_back(testing_support::startDriverSimulator(arguments));
+  if (!simulators_.back()) {
+    throw std::runtime_error("the driver simulator did not start");
+  }
+}
+
+void Deployment::startServer(const std::string& program,
+                             const std::vector<std::string>& arguments,
+                             const std::string& directory) {
+  server_ = std::make_unique<ChildProcess>(program, arguments, directory);
+  if (!server_->waitFor(Stream::kErr, "Socket connection successful")) {
+    throw std::runtime_error(
+        program + " did not start listening: " + server_->output(Stream::kErr));
+  }
+}
+
+std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
+                                                int printers,
+                                                int stalledPrinters) {
+  std::unique_ptr<Deployment> deployment(new Deployment(storage));
+  deployment->addPrinters(printers);
+  deployment->port_ = testing_support::freePort();
+  std::vector<testing_support::LinkConfig> links;
+  for (size_t index = 0; index < deployment->printers_.size(); ++index) {
+    links.push_back({deployment->printers_[index],
+                     deployment->printerDirs_[index], kDriverPassword,
+                     kLoadedWaitTimeoutMs});
+  }
+  for (int stalled = 0; stalled < stalledPrinters; ++stalled) {
+    int comPort = printers + 1 + stalled;
+    links.push_back({comPort,
+                     makeDirectory(deployment->root_.file(
+                         "stalled" + std::to_string(comPort))),
+                     kDriverPassword, kStalledWaitTimeoutMs});
+  }
+  std::string directory = makeDirectory(deployment->root_.file("service"));
+  testing_support::writeFile(
+      directory + "/Varnolt.exe.config",
+      testing_support::multiInstanceConfig(deployment->port_, links));
+  deployment->startServer(testing_support::serviceBinary(), {}, directory);
+  return deployment;
+}
+
+std::unique_ptr<Deployment> Deployment::echo(const Storage& storage) {
+  std::unique_ptr<Deployment> deployment(new Deployment(storage));
+  deployment->port_ = testing_support::freePort();
+  deployment->startServer(VARNOLT_ECHO_BINARY,
+                          {std::to_string(deployment->port_)},
+                          deployment->root_.path());
+  return deployment;
+}
+
+std::unique_ptr<Deployment> Deployment::simulatorsOnly(const Storage& storage,
+                                                       int printers) {
+  std::unique_ptr<Deployment> deployment(new Deployment(storage));
+  deployment->addPrinters(printers);
+  return deployment;
+}
+
+int Deployment::serverPid() const { return server_ ? server_->pid() : 0; }
+
+std::vector<int> Deployment::simulatorPids() const {
+  std::vector<int> pids;
+  for (const auto& simulator : simulators_) pids.push_back(simulator->pid());
+  return pids;
+}
+
+std::string Deployment::failure() const {
+  auto ended = [](ChildProcess& process, const std::string& name) {
+    int status = process.waitExit(std::chrono::milliseconds(0));
+    if (status == -1) return std::string();
+    std::string errors = process.output(Stream::kErr);
+    constexpr size_t kTail = 400;
+    if (errors.size() > kTail)
+      errors = "..." + errors.substr(errors.size() - kTail);
+    return name + " ended with status " + std::to_string(status) + ": " +
+           errors;
+  };
+  if (server_) {
+    std::string text = ended(*server_, "the server");
+    if (!text.empty()) return text;
+  }
+  for (const auto& simulator : simulators_) {
+    std::string text = ended(*simulator, "the driver simulator");
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+
+int Deployment::firstStalledPrinter() const {
+  return static_cast<int>(printers_.size()) + 1;
+}
+
+}  // namespace bench

@@ -1,0 +1,70 @@
+// The processes that a benchmark run measures, in directories of their own on
+// one storage, all ended and removed with the object: the service with its
+// printers' driver simulators, the echo server, or the simulators alone.
+// Used by one thread.
+#ifndef BENCH_DEPLOYMENT_H_
+#define BENCH_DEPLOYMENT_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/settings.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace bench {
+
+// The driver password of every printer the benchmark configures.
+extern const char kDriverPassword[];
+
+class Deployment final {
+ public:
+  // The service with `printers` loaded printers on COM ports 1..printers,
+  // each with a driver simulator that answers at once, and `stalledPrinters`
+  // more on the ports after them whose driver never answers. The service's
+  // own directory (configuration, logs) is on `storage` too.
+  static std::unique_ptr<Deployment> service(const Storage& storage,
+                                             int printers, int stalledPrinters);
+  // The echo server, its current directory on `storage`.
+  static std::unique_ptr<Deployment> echo(const Storage& storage);
+  // `printers` working directories with their simulators and no server.
+  static std::unique_ptr<Deployment> simulatorsOnly(const Storage& storage,
+                                                    int printers);
+  // All three throw std::runtime_error when a process does not start.
+
+  ~Deployment();
+  Deployment(const Deployment&) = delete;
+  Deployment& operator=(const Deployment&) = delete;
+
+  int port() const { return port_; }  // 0 without a server
+  int serverPid() const;              // 0 without a server
+  std::vector<int> simulatorPids() const;
+  // The loaded printers' COM ports and working directories, in port order.
+  const std::vector<int>& printers() const { return printers_; }
+  const std::vector<std::string>& printerDirs() const { return printerDirs_; }
+  // The COM port of the first printer that never answers.
+  int firstStalledPrinter() const;
+
+  // Empty while every process of the deployment runs; otherwise which one
+  // ended, its exit status and the end of its standard error.
+  std::string failure() const;
+
+ private:
+  explicit Deployment(const Storage& storage);
+  void addPrinters(int count);
+  void startServer(const std::string& program,
+                   const std::vector<std::string>& arguments,
+                   const std::string& directory);
+
+  testing_support::TempDir root_;
+  std::vector<int> printers_;
+  std::vector<std::string> printerDirs_;
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> simulators_;
+  std::unique_ptr<testing_support::ChildProcess> server_;
+  int port_ = 0;
+};
+
+}  // namespace bench
+
+#endif  // BENCH_DEPLOYMENT_H_

@@ -1,0 +1,48 @@
+// The benchmark's first baseline, the engine's ceiling: a server built from
+// the service's own declaration, engine set-up and connection thread, run in
+// the service's thread-per-connection pattern, whose operation only copies
+// the ticket into the result (echo_operation.cpp). It reads no
+// configuration; its one argument is the port to listen on.
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/connection.h"
+#include "soap/engine_setup.h"
+#include "soapH.h"
+
+namespace {
+
+constexpr int kListenBacklog = 100;
+
+// The service's accept loop, its connection hand-over included, so that the
+// main thread does the same work per connection.
+[[noreturn]] void acceptConnections(soap& listener) {
+  for (;;) {
+    SOAP_SOCKET socket = soap_accept(&listener);
+    if (!soap_valid_socket(socket)) {
+      soap_print_fault(&listener, stderr);
+      std::exit(1);
+    }
+    if (!host::handOverConnection(&listener, static_cast<int>(socket))) {
+      std::exit(1);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PORT\n", argv[0]);
+    return 2;
+  }
+  static soap listener;
+  soap_init(&listener);
+  soapbinding::configureListener(&listener);
+  SOAP_SOCKET master =
+      soap_bind(&listener, nullptr, std::atoi(argv[1]), kListenBacklog);
+  if (!soap_valid_socket(master)) return 1;
+  std::fprintf(stderr, "Socket connection successful %d\n",
+               static_cast<int>(master));
+  acceptConnections(listener);
+}

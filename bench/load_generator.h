@@ -1,0 +1,52 @@
+// The load generator: client threads on the loopback interface that each post
+// one SOAP print request per connection, as the service speaks, and read the
+// reply until the service closes the connection.
+#ifndef BENCH_LOAD_GENERATOR_H_
+#define BENCH_LOAD_GENERATOR_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/measurement.h"
+
+namespace testing_support {
+class Connection;
+}
+
+namespace bench {
+
+// The receipt every benchmark request carries.
+extern const char kBenchTicket[];
+
+// Runs a round of `clients` threads against 127.0.0.1:`port`; client i
+// prints on printers[i % printers.size()]. A request counts as failed when
+// it cannot connect or its reply is not a 200 with a result. REQUIRES:
+// printers is not empty.
+Round loadServer(int port, const std::vector<int>& printers, int clients,
+                 const RunLimits& limits);
+
+// Connections opened and left open: silent ones, or ones that have sent a
+// print request and wait for its reply. Closed when the object goes.
+class HeldConnections final {
+ public:
+  HeldConnections();
+  ~HeldConnections();
+  HeldConnections(const HeldConnections&) = delete;
+  HeldConnections& operator=(const HeldConnections&) = delete;
+
+  // Opens `count` connections to `port`, each sending `request` (nothing when
+  // empty). Returns false when one cannot connect or send; those opened stay.
+  bool open(int port, int count, const std::string& request);
+  size_t size() const { return connections_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<testing_support::Connection>> connections_;
+};
+
+// The HTTP request that prints kBenchTicket on `printer`.
+std::string printRequest(int printer);
+
+}  // namespace bench
+
+#endif  // BENCH_LOAD_GENERATOR_H_

@@ -1,0 +1,61 @@
+// varnolt_bench: measures the service against the bare SOAP engine and the
+// bare file exchange in one run, prints the report and writes it as
+// markdown. It asserts nothing about speed; it ends with 1 only when a part
+// could not be measured or a request failed.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "bench/plan.h"
+#include "bench/settings.h"
+#include "bench/tables.h"
+
+namespace {
+
+// A thousand held connections need a descriptor each here and in the
+// service, which inherits the limit.
+void raiseOpenFileLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+bool anyErrors(const bench::Results& results) {
+  for (const bench::RunRow& row : results.runs) {
+    if (row.load.errors > 0 || row.load.measured == 0) return true;
+  }
+  for (const bench::StallResult& stall : results.stalls) {
+    if (!stall.held || stall.with.load.errors > 0) return true;
+  }
+  return results.silent.connections > 0 && !results.silent.held;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Settings settings;
+  try {
+    settings = bench::parseSettings(argc, argv);
+  } catch (const std::invalid_argument& failure) {
+    std::fprintf(stderr, "%s\n%s", failure.what(), bench::usage().c_str());
+    return 2;
+  }
+  if (settings.help) {
+    std::fputs(bench::usage().c_str(), stdout);
+    return 0;
+  }
+  raiseOpenFileLimit();
+  bench::Results results = bench::runBenchmark(settings);
+  bench::Report report = bench::makeReport(settings, results);
+  std::fputs(report.markdown().c_str(), stdout);
+  if (!report.writeTo(settings.outputPath)) {
+    std::fprintf(stderr, "cannot write %s\n", settings.outputPath.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "varnolt_bench: report written to %s\n",
+               settings.outputPath.c_str());
+  return results.problems.empty() && !anyErrors(results) ? 0 : 1;
+}

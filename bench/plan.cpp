@@ -1,0 +1,145 @@
+#include "bench/plan.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "bench/exchange_loop.h"
+#include "bench/soap_context_size.h"
+
+namespace bench {
+namespace {
+
+void progress(const std::string& what) {
+  std::fprintf(stderr, "varnolt_bench: %s\n", what.c_str());
+}
+
+std::string runName(const RunRow& row) {
+  return row.system + ", " + row.storage + ", " + std::to_string(row.printers) +
+         " printers, " + std::to_string(row.clients) + " clients: " +
+         std::to_string(static_cast<long>(row.load.requestsPerSecond())) +
+         " req/s";
+}
+
+// Runs `step`; a failure to start a process is noted and the plan goes on.
+template <typename Step>
+void attempt(Results* results, const std::string& what, Step step) {
+  try {
+    step();
+  } catch (const std::exception& failure) {
+    results->problems.push_back(what + ": " + failure.what());
+    progress(results->problems.back());
+  }
+}
+
+// Notes a process of `deployment` that has ended on its own.
+void noteEnded(const std::string& what, const Deployment& deployment,
+               Results* results) {
+  std::string failure = deployment.failure();
+  if (!failure.empty()) {
+    results->problems.push_back(what + ": " + failure);
+    progress(results->problems.back());
+  }
+}
+
+// The service, the echo server and the exchange loop with `printers`
+// printers on one storage, at N and at clientFactor x N clients.
+void compareAtScale(const Settings& settings, const Storage& storage,
+                    int printers, bool withIdle, Results* results) {
+  std::unique_ptr<Deployment> service;
+  std::unique_ptr<Deployment> echo;
+  std::unique_ptr<Deployment> drivers;
+  std::unique_ptr<ExchangeLoop> loop;
+  std::vector<Contender> contenders;
+  if (settings.runs("exchange")) {
+    drivers = Deployment::simulatorsOnly(storage, printers);
+    loop = std::make_unique<ExchangeLoop>(*drivers);
+    contenders.push_back(
+        exchangeLoopContender(*loop, *drivers, storage.name, settings.limits));
+  }
+  if (settings.runs("service")) {
+    service = Deployment::service(storage, printers, 0);
+  }
+  if (settings.runs("echo")) echo = Deployment::echo(storage);
+  for (int clients : {printers, settings.clientFactor * printers}) {
+    if (service) {
+      contenders.push_back(serverContender(*service, kService, storage.name,
+                                           printers, clients, settings.limits));
+    }
+    if (echo) {
+      contenders.push_back(serverContender(*echo, kEcho, storage.name, printers,
+                                           clients, settings.limits));
+    }
+  }
+  for (RunRow& row : compare(contenders, settings.rounds)) {
+    progress(runName(row));
+    results->runs.push_back(std::move(row));
+  }
+  for (const Deployment* deployment :
+       {service.get(), echo.get(), drivers.get()}) {
+    if (deployment != nullptr) {
+      noteEnded(std::to_string(printers) + " printers on " + storage.name,
+                *deployment, results);
+    }
+  }
+  if (withIdle && service) {
+    progress("idle service for " + std::to_string(settings.idleSeconds) + " s");
+    results->idleTicks = idleTicks(*service, settings.idleSeconds);
+  }
+}
+
+}  // namespace
+
+Results runBenchmark(const Settings& settings) {
+  Results results;
+  results.contextSize = soapContextSize();
+  const int largest = settings.printerCounts.back();
+  for (const Storage& storage : settings.storages) {
+    for (int printers : settings.printerCounts) {
+      attempt(&results,
+              std::to_string(printers) + " printers on " + storage.name, [&] {
+                compareAtScale(settings, storage, printers,
+                               settings.runs("service") &&
+                                   storage.name == "disk" &&
+                                   printers == largest,
+                               &results);
+              });
+    }
+    if (!settings.runs("stall")) continue;
+    attempt(&results, "stalled printer on " + storage.name, [&] {
+      results.stalls.push_back(runStall(storage, largest, settings.stalledCalls,
+                                        settings.limits, settings.rounds));
+      if (!results.stalls.back().ended.empty()) {
+        throw std::runtime_error(results.stalls.back().ended);
+      }
+      progress("stall on " + storage.name + ": " +
+               runName(results.stalls.back().without) + " without, " +
+               runName(results.stalls.back().with) + " with");
+    });
+  }
+  if (!settings.runs("silent")) return results;
+  attempt(&results, "silent connections", [&] {
+    results.silent = runSilentConnections(settings.storages.front(),
+                                          settings.silentConnections);
+    if (!results.silent.ended.empty()) {
+      throw std::runtime_error(results.silent.ended);
+    }
+    progress(std::to_string(results.silent.connections) +
+             " silent connections held");
+  });
+  return results;
+}
+
+const RunRow* findRun(const Results& results, const std::string& system,
+                      const std::string& storage, int printers, int clients) {
+  for (const RunRow& row : results.runs) {
+    if (row.system == system && row.storage == storage &&
+        row.printers == printers && row.clients == clients) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace bench

@@ -1,0 +1,156 @@
+#include "bench/scenarios.h"
+
+#include <chrono>
+#include <thread>
+
+#include "bench/load_generator.h"
+
+namespace bench {
+namespace {
+
+// /proc offers nothing to block on, so the harness samples it while it
+// waits for the service to take up connections; bounded by kSettleLimit.
+constexpr auto kSampleInterval = std::chrono::milliseconds(50);
+constexpr auto kSettleLimit = std::chrono::seconds(20);
+
+ProcessSample sampleOrEmpty(int pid) {
+  ProcessSample sample;
+  sampleProcess(pid, &sample);
+  return sample;
+}
+
+// True once the process runs at least `threads` threads.
+bool waitForThreads(int pid, long threads) {
+  auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
+  while (sampleOrEmpty(pid).threads < threads) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kSampleInterval);
+  }
+  return true;
+}
+
+// The process's sample once its resident size has stopped growing: new
+// connection threads touch their contexts a moment after they start.
+ProcessSample settledSample(int pid) {
+  auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
+  ProcessSample last = sampleOrEmpty(pid);
+  for (;;) {
+    std::this_thread::sleep_for(4 * kSampleInterval);
+    ProcessSample now = sampleOrEmpty(pid);
+    if (now.rssKiB == last.rssKiB ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return now;
+    }
+    last = now;
+  }
+}
+
+double cpuSecondsPer1000(long ticks, long requests) {
+  if (requests <= 0) return 0;
+  return 1000.0 * ticks / ticksPerSecond() / requests;
+}
+
+}  // namespace
+
+const char kService[] = "service";
+const char kEcho[] = "A: echo server";
+const char kExchangeLoop[] = "B: exchange loop";
+
+Contender serverContender(const Deployment& deployment,
+                          const std::string& system, const std::string& storage,
+                          int printers, int clients, const RunLimits& limits) {
+  Contender contender;
+  contender.row.system = system;
+  contender.row.storage = storage;
+  contender.row.printers = printers;
+  contender.row.clients = clients;
+  std::vector<int> targets = deployment.printers();
+  if (targets.empty()) targets.push_back(1);
+  int port = deployment.port();
+  contender.round = [port, targets, clients, limits] {
+    return loadServer(port, targets, clients, limits);
+  };
+  contender.serverPid = deployment.serverPid();
+  contender.simulatorPids = deployment.simulatorPids();
+  return contender;
+}
+
+std::vector<RunRow> compare(const std::vector<Contender>& contenders,
+                            int rounds) {
+  std::vector<std::vector<Round>> done(contenders.size());
+  std::vector<long> serverTicks(contenders.size(), 0);
+  std::vector<long> simulatorTicks(contenders.size(), 0);
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t index = 0; index < contenders.size(); ++index) {
+      const Contender& contender = contenders[index];
+      long server = cpuTicksOf({contender.serverPid});
+      long simulators = cpuTicksOf(contender.simulatorPids);
+      done[index].push_back(contender.round());
+      serverTicks[index] += cpuTicksOf({contender.serverPid}) - server;
+      simulatorTicks[index] += cpuTicksOf(contender.simulatorPids) - simulators;
+    }
+  }
+  std::vector<RunRow> rows;
+  for (size_t index = 0; index < contenders.size(); ++index) {
+    RunRow row = contenders[index].row;
+    row.load = summarize(done[index]);
+    row.serverCpuPer1000 =
+        cpuSecondsPer1000(serverTicks[index], row.load.completed);
+    if (!contenders[index].simulatorPids.empty()) {
+      row.simulatorCpuPer1000 =
+          cpuSecondsPer1000(simulatorTicks[index], row.load.completed);
+    }
+    if (contenders[index].serverMemory) {
+      row.peakRssKiB = sampleOrEmpty(contenders[index].serverPid).peakRssKiB;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+StallResult runStall(const Storage& storage, int printers, int stalledCalls,
+                     const RunLimits& limits, int rounds) {
+  auto calm = Deployment::service(storage, printers, 1);
+  auto stalled = Deployment::service(storage, printers, 1);
+  StallResult result;
+  result.stalledCalls = stalledCalls;
+
+  HeldConnections waiting;
+  long threadsBefore = sampleOrEmpty(stalled->serverPid()).threads;
+  result.held =
+      waiting.open(stalled->port(), stalledCalls,
+                   printRequest(stalled->firstStalledPrinter())) &&
+      waitForThreads(stalled->serverPid(), threadsBefore + stalledCalls);
+  std::vector<RunRow> rows =
+      compare({serverContender(*calm, kService, storage.name, printers,
+                               printers, limits),
+               serverContender(*stalled, kService, storage.name, printers,
+                               printers, limits)},
+              rounds);
+  result.without = rows[0];
+  result.with = rows[1];
+  result.ended = calm->failure() + stalled->failure();
+  return result;
+}
+
+SilentResult runSilentConnections(const Storage& storage, int connections) {
+  auto deployment = Deployment::service(storage, 1, 0);
+  SilentResult result;
+  result.connections = connections;
+  result.before = settledSample(deployment->serverPid());
+  HeldConnections silent;
+  result.held = silent.open(deployment->port(), connections, "") &&
+                waitForThreads(deployment->serverPid(),
+                               result.before.threads + connections);
+  result.after = settledSample(deployment->serverPid());
+  result.ended = deployment->failure();
+  return result;
+}
+
+long idleTicks(const Deployment& deployment, int seconds) {
+  long before = cpuTicksOf({deployment.serverPid()});
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return cpuTicksOf({deployment.serverPid()}) - before;
+}
+
+}  // namespace bench

@@ -1,0 +1,69 @@
+#include "bench/settings.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace bench {
+
+std::string usage() {
+  return "usage: varnolt_bench [--quick] [--only PART]... [--out FILE] "
+         "[--disk-dir DIR] [--tmpfs-dir DIR]\n"
+         "  --quick      tiny counts, only to show that every part still runs\n"
+         "  --out        where the markdown report goes (default " BENCH_DIR
+         "/results.md)\n"
+         "  --disk-dir   parent of the working directories on disk "
+         "(default " BENCH_DIR
+         ")\n"
+         "  --tmpfs-dir  parent of the working directories in memory (default "
+         "/dev/shm)\n"
+         "  --only PART  run only this part (service, echo, exchange, stall, "
+         "silent); may be repeated\n";
+}
+
+bool Settings::runs(const std::string& part) const {
+  return only.empty() ||
+         std::find(only.begin(), only.end(), part) != only.end();
+}
+
+Settings parseSettings(int argc, char** argv) {
+  Settings settings;
+  std::string diskDir = BENCH_DIR;
+  std::string tmpfsDir = "/dev/shm";
+  settings.outputPath = std::string(BENCH_DIR) + "/results.md";
+  for (int index = 1; index < argc; ++index) {
+    std::string option = argv[index];
+    auto value = [&]() -> std::string {
+      if (index + 1 >= argc) {
+        throw std::invalid_argument(option + " needs a value");
+      }
+      return argv[++index];
+    };
+    if (option == "--help") {
+      settings.help = true;
+    } else if (option == "--quick") {
+      settings.quick = true;
+    } else if (option == "--out") {
+      settings.outputPath = value();
+    } else if (option == "--disk-dir") {
+      diskDir = value();
+    } else if (option == "--tmpfs-dir") {
+      tmpfsDir = value();
+    } else if (option == "--only") {
+      settings.only.push_back(value());
+    } else {
+      throw std::invalid_argument("unknown option " + option);
+    }
+  }
+  if (settings.quick) {
+    settings.printerCounts = {1, 2};
+    settings.rounds = 1;
+    settings.limits = {0.02, 0.1, 30};
+    settings.silentConnections = 20;
+    settings.stalledCalls = 3;
+    settings.idleSeconds = 1;
+  }
+  settings.storages = {{"disk", diskDir}, {"tmpfs", tmpfsDir}};
+  return settings;
+}
+
+}  // namespace bench

@@ -1,0 +1,45 @@
+// What one benchmark run measures and where: counts, durations and the
+// directories of the two storages, read from the command line.
+#ifndef BENCH_SETTINGS_H_
+#define BENCH_SETTINGS_H_
+
+#include <string>
+#include <vector>
+
+#include "bench/measurement.h"
+
+namespace bench {
+
+struct Storage {
+  std::string name;    // "disk" or "tmpfs", as the report shows it
+  std::string parent;  // where its working directories are made
+};
+
+struct Settings {
+  bool help = false;  // only print usage()
+  bool quick = false;
+  std::vector<int> printerCounts{1, 16};
+  int clientFactor = 4;  // each printer count N also runs with this many x N
+  int rounds = 6;        // interleaved rounds of each compared system
+  RunLimits limits{0.1, 0.5, 1000000};  // of one round
+  int silentConnections = 1000;
+  int stalledCalls = 50;
+  int idleSeconds = 10;
+  std::vector<Storage> storages;
+  std::string outputPath;
+  // The parts to run ("service", "echo", "exchange", "stall", "silent");
+  // empty runs them all.
+  std::vector<std::string> only;
+
+  bool runs(const std::string& part) const;
+};
+
+// Reads the options (see usage()). Throws std::invalid_argument with a
+// message for an unknown option or a missing value.
+Settings parseSettings(int argc, char** argv);
+
+std::string usage();
+
+}  // namespace bench
+
+#endif  // BENCH_SETTINGS_H_

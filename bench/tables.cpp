@@ -1,0 +1,135 @@
+#include "bench/tables.h"
+
+#include <ctime>
+#include <thread>
+
+#include "bench/targets.h"
+
+namespace bench {
+namespace {
+
+std::string orDash(double value, int decimals) {
+  return value < 0 ? "-" : fixed(value, decimals);
+}
+
+std::string mebibytes(long kib) {
+  return kib < 0 ? "-" : fixed(kib / 1024.0, 1);
+}
+
+void addRunRow(Table* table, const RunRow& row) {
+  table->addRow(
+      {row.system, row.storage, std::to_string(row.printers),
+       std::to_string(row.clients), std::to_string(row.load.measured),
+       std::to_string(row.load.errors), fixed(row.load.requestsPerSecond(), 0),
+       fixed(row.load.p50Ms, 3), fixed(row.load.p99Ms, 3),
+       orDash(row.serverCpuPer1000, 3), orDash(row.simulatorCpuPer1000, 3),
+       mebibytes(row.peakRssKiB)});
+}
+
+Table runsTable(const Results& results) {
+  Table table({"System", "Storage", "Printers", "Clients", "Requests", "Errors",
+               "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
+               "CPU s/1000 simulators", "Peak RSS MiB"});
+  for (const RunRow& row : results.runs) addRunRow(&table, row);
+  return table;
+}
+
+Table stallTable(const Results& results) {
+  Table table({"System", "Storage", "Printers", "Clients", "Requests", "Errors",
+               "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
+               "CPU s/1000 simulators", "Peak RSS MiB"});
+  for (const StallResult& stall : results.stalls) {
+    RunRow without = stall.without;
+    without.system = "without stall";
+    addRunRow(&table, without);
+    RunRow with = stall.with;
+    with.system = std::to_string(stall.stalledCalls) + " calls stalled" +
+                  (stall.held ? "" : " (not all held)");
+    addRunRow(&table, with);
+  }
+  return table;
+}
+
+Table silentTable(const Results& results) {
+  const SilentResult& silent = results.silent;
+  Table table({"Connections", "Held", "RSS before MiB", "RSS with MiB",
+               "RSS per connection KiB", "Threads before", "Threads with",
+               "Threads per connection", "sizeof(struct soap) KiB"});
+  int count = silent.connections > 0 ? silent.connections : 1;
+  table.addRow(
+      {std::to_string(silent.connections), silent.held ? "yes" : "no",
+       mebibytes(silent.before.rssKiB), mebibytes(silent.after.rssKiB),
+       fixed(static_cast<double>(silent.after.rssKiB - silent.before.rssKiB) /
+                 count,
+             1),
+       std::to_string(silent.before.threads),
+       std::to_string(silent.after.threads),
+       fixed(static_cast<double>(silent.after.threads - silent.before.threads) /
+                 count,
+             2),
+       fixed(results.contextSize / 1024.0, 1)});
+  return table;
+}
+
+Table targetsTable(const Settings& settings, const Results& results) {
+  Table table({"Target", "Measured", "Ratio", "Limit", "Met"});
+  for (const Target& target : evaluateTargets(settings, results)) {
+    table.addRow({target.name, target.measured, fixed(target.ratio, 3),
+                  (target.atMost ? "<= " : ">= ") + fixed(target.limit, 2),
+                  std::string(target.reference ? "reference: " : "") +
+                      (target.met() ? "yes" : "NO")});
+  }
+  return table;
+}
+
+std::string today() {
+  char text[32];
+  std::time_t now = std::time(nullptr);
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", std::localtime(&now));
+  return text;
+}
+
+}  // namespace
+
+Report makeReport(const Settings& settings, const Results& results) {
+  Report report;
+  report.addText(
+      "# Varnolt benchmark" + std::string(settings.quick ? " (quick)" : "") +
+      "\n\n" + today() + ", " +
+      std::to_string(std::thread::hardware_concurrency()) +
+      " cores. Systems compared side by side run in " +
+      std::to_string(settings.rounds) + " interleaved rounds each, a round " +
+      fixed(settings.limits.warmupSeconds, 2) + " s of warm-up and " +
+      fixed(settings.limits.measureSeconds, 2) +
+      " s measured. Load generator: varnolt_bench's own C++ client, one "
+      "thread per client, one request per connection on 127.0.0.1. "
+      "Working directories: disk under " +
+      settings.storages[0].parent + ", tmpfs under " +
+      settings.storages[1].parent + ".");
+  report.addTable("Throughput and latency", runsTable(results));
+  report.addTable("Stalled printer (the other printers' load)",
+                  stallTable(results));
+  report.addTable("Silent connections", silentTable(results));
+  Table idle({"Seconds", "Service CPU ticks"});
+  idle.addRow(
+      {std::to_string(settings.idleSeconds),
+       results.idleTicks < 0 ? "-" : std::to_string(results.idleTicks)});
+  report.addTable("Idle service", idle);
+  report.addTable("Targets", targetsTable(settings, results));
+  report.addText(
+      "The slower baseline is the one with fewer requests per second. Rows "
+      "marked reference are no targets: they set the service against the "
+      "echo server and the exchange loop run one after the other, the most "
+      "that one client per printer can get when each request's HTTP part "
+      "and its exchange follow each other.");
+  if (!results.problems.empty()) {
+    std::string text = "## Not measured\n";
+    for (const std::string& problem : results.problems) {
+      text += "\n- " + problem;
+    }
+    report.addText(text);
+  }
+  return report;
+}
+
+}  // namespace bench

@@ -1,0 +1,115 @@
+#include "bench/targets.h"
+
+#include <algorithm>
+
+#include "bench/report.h"
+
+namespace bench {
+namespace {
+
+constexpr double kThroughputShare = 0.9;
+constexpr double kLatencyFactor = 1.2;
+constexpr double kStallLoss = 0.1;
+
+std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
+std::string millis(double value) { return fixed(value, 2) + " ms"; }
+
+// The service at N printers and N clients against what the slower baseline
+// allows there: the echo server with as many clients, and the exchange loop
+// over as many printers on the same storage.
+void addBaselineTargets(const Results& results, const Storage& storage,
+                        int printers, std::vector<Target>* targets) {
+  const RunRow* service =
+      findRun(results, kService, storage.name, printers, printers);
+  const RunRow* echo =
+      findRun(results, kEcho, storage.name, printers, printers);
+  const RunRow* loop =
+      findRun(results, kExchangeLoop, storage.name, printers, printers);
+  if (service == nullptr || echo == nullptr) return;
+  const RunRow* slower = echo;
+  if (loop != nullptr &&
+      loop->load.requestsPerSecond() < echo->load.requestsPerSecond()) {
+    slower = loop;
+  }
+  std::string where = std::to_string(printers) + " printers, " + storage.name;
+  targets->push_back({"service req/s vs min(A, B), " + where,
+                      perSecond(service->load.requestsPerSecond()) + " / " +
+                          perSecond(slower->load.requestsPerSecond()) + " (" +
+                          slower->system + ")",
+                      service->load.requestsPerSecond() /
+                          std::max(slower->load.requestsPerSecond(), 1e-9),
+                      kThroughputShare, false});
+  // One client per printer does the HTTP part and the exchange of each
+  // request one after the other, so its rate cannot pass the rate of the two
+  // parts in sequence, whatever the service does.
+  if (loop != nullptr) {
+    double sequential =
+        1 / (1 / std::max(echo->load.requestsPerSecond(), 1e-9) +
+             1 / std::max(loop->load.requestsPerSecond(), 1e-9));
+    Target bound{"service req/s vs A and B in sequence, " + where,
+                 perSecond(service->load.requestsPerSecond()) + " / " +
+                     perSecond(sequential),
+                 service->load.requestsPerSecond() / sequential,
+                 kThroughputShare, false};
+    bound.reference = true;
+    targets->push_back(bound);
+  }
+  targets->push_back({"service p99 vs slower baseline, " + where,
+                      millis(service->load.p99Ms) + " / " +
+                          millis(slower->load.p99Ms) + " (" + slower->system +
+                          ")",
+                      service->load.p99Ms / std::max(slower->load.p99Ms, 1e-9),
+                      kLatencyFactor, true});
+}
+
+void addStallTargets(const StallResult& stall, std::vector<Target>* targets) {
+  std::string where = stall.with.storage + ", " +
+                      std::to_string(stall.stalledCalls) + " stalled calls" +
+                      (stall.held ? "" : " (not all held)");
+  targets->push_back(
+      {"others' req/s with / without stall, " + where,
+       perSecond(stall.with.load.requestsPerSecond()) + " / " +
+           perSecond(stall.without.load.requestsPerSecond()),
+       stall.with.load.requestsPerSecond() /
+           std::max(stall.without.load.requestsPerSecond(), 1e-9),
+       1 - kStallLoss, false});
+  targets->push_back(
+      {"others' p99 with / without stall, " + where,
+       millis(stall.with.load.p99Ms) + " / " + millis(stall.without.load.p99Ms),
+       stall.with.load.p99Ms / std::max(stall.without.load.p99Ms, 1e-9),
+       1 + kStallLoss, true});
+}
+
+}  // namespace
+
+std::vector<Target> evaluateTargets(const Settings& settings,
+                                    const Results& results) {
+  std::vector<Target> targets;
+  for (const Storage& storage : settings.storages) {
+    for (int printers : settings.printerCounts) {
+      addBaselineTargets(results, storage, printers, &targets);
+    }
+  }
+  for (const StallResult& stall : results.stalls) {
+    addStallTargets(stall, &targets);
+  }
+  if (results.silent.connections > 0) {
+    double perConnection =
+        1024.0 * (results.silent.after.rssKiB - results.silent.before.rssKiB) /
+        results.silent.connections;
+    double limit = 2.0 * results.contextSize + 64 * 1024;
+    targets.push_back({"RSS per silent connection vs 2 x sizeof(soap) + 64 KiB",
+                       fixed(perConnection / 1024, 1) + " KiB / " +
+                           fixed(limit / 1024, 1) + " KiB",
+                       perConnection / limit, 1, true});
+  }
+  if (results.idleTicks >= 0) {
+    targets.push_back(
+        {"idle CPU ticks over " + std::to_string(settings.idleSeconds) + " s",
+         std::to_string(results.idleTicks) + " ticks",
+         static_cast<double>(results.idleTicks), 0, true});
+  }
+  return targets;
+}
+
+}  // namespace bench
