@@ -32,8 +32,8 @@ std::string locationTag(int line) {
 // LoadFile() gives it. The file is read here instead and parsed from a copy
 // with terminators to spare after the text. The parser gets what LoadFile()
 // would give it: the bytes up to the first NUL, with every CR LF and every
-// lone CR made a LF. A file that cannot be read is left to LoadFile(), which
-// reports it in its own words without parsing anything.
+// lone CR made a LF. A file that cannot be opened is left to LoadFile(),
+// which reports it in its own words without parsing anything.
 bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
   std::FILE* file = std::fopen(fileName, "rb");
   if (file == nullptr) {
@@ -46,7 +46,13 @@ bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
   }
   bool unreadable = std::ferror(file) != 0;
   std::fclose(file);
-  if (unreadable) return document.LoadFile(fileName, TIXML_DEFAULT_ENCODING);
+  if (unreadable) {
+    // Such as a directory, which opens but does not read; the parser's own
+    // LoadFile() would take its size for a length and fail to allocate it.
+    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
+                      TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
   std::string text;
   text.reserve(bytes.size() + kSpareTerminators);
   for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
@@ -68,9 +74,8 @@ bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
 void loadDocument(TiXmlDocument& document, const char* fileName) {
   if (loadWithSpareEnd(document, fileName)) return;
   fail(std::string("Couldn't load ") + fileName, __LINE__,
-       std::string("\nDescription: ") + document.ErrorDesc() +
-           "\nFile: " + fileName +
-           "\nLine: " + std::to_string(document.ErrorRow()) +
+       std::string("\nDescription: ") + document.ErrorDesc() + "\nFile: " +
+           fileName + "\nLine: " + std::to_string(document.ErrorRow()) +
            "\nColumn: " + std::to_string(document.ErrorCol()));
 }
 

@@ -177,6 +177,9 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
   }
 }
 
+// Stands for a configuration file name that names a directory.
+const char kDirectoryInstead[] = "(a directory)";
+
 TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
   struct Case {
     const char* name;
@@ -204,6 +207,9 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
       varnolt(R"(<ServerPort value="{port}"/><Vesk1configs/>)");
   const Case cases[] = {
       {"no file", nullptr,
+       "Couldn't load Varnolt.exe.config<@>\nDescription: Failed to open file"
+       "\nFile: Varnolt.exe.config\nLine: 0\nColumn: 0"},
+      {"a directory instead of the file", kDirectoryInstead,
        "Couldn't load Varnolt.exe.config<@>\nDescription: Failed to open file"
        "\nFile: Varnolt.exe.config\nLine: 0\nColumn: 0"},
       {"not well-formed", "<configuration><appSettings></configuration>",
@@ -264,7 +270,11 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     RunDir run;
-    if (row.xml != nullptr) writeConfig(run.dir, run.fill(row.xml));
+    if (row.xml == kDirectoryInstead) {
+      std::filesystem::create_directory(run.dir.file("Varnolt.exe.config"));
+    } else if (row.xml != nullptr) {
+      writeConfig(run.dir, run.fill(row.xml));
+    }
     auto service = startService(run.dir);
     EXPECT_EQ(service->waitExit(), 1);
     std::string err = service->output(Stream::kErr);
