@@ -11,22 +11,6 @@ namespace {
 // while the Body is read is one of the Body's own children.
 constexpr unsigned kBodyLevel = 2;
 
-// The hooks that ours wrap, as found on the listener. All contexts are copies
-// of the one listener, so one saved pointer of each serves them all.
-int (*parseRequestHead)(soap*) = nullptr;
-void (*fillFaultBefore)(soap*, const char**, const char**) = nullptr;
-
-// A server keeps the request's method in `status`, the field in which a client
-// keeps the HTTP status of a reply. When the root element is no Envelope the
-// engine reads the message as plain XML only while that field holds no
-// failed status, and it takes POST's method code for one. Clearing it lets a
-// bare "ns:print" request be served.
-int parseHeadForPlainXml(soap* engine) {
-  int error = parseRequestHead(engine);
-  if (error == SOAP_OK && engine->status == SOAP_POST) engine->status = 0;
-  return error;
-}
-
 // Called for every element the binding does not know, before the engine skips
 // it. With this hook in place the engine leaves the mustUnderstand test to
 // it.
@@ -42,11 +26,9 @@ int judgeUnknownElement(soap* engine, const char* /*tag*/) {
   return SOAP_OK;
 }
 
-// Fills in the fault code and text of a failure before the engine would,
-// where the service's texts differ from the engine's; the engine keeps a text
-// set here and then sets the default fault code when none is set.
-void setFaultTexts(soap* engine, const char** code, const char** text) {
-  if (fillFaultBefore != nullptr) fillFaultBefore(engine, code, text);
+}  // namespace
+
+void contractFaultTexts(soap* engine, const char** code, const char** text) {
   if (*text != nullptr) return;
   std::string message;
   switch (engine->error) {
@@ -66,14 +48,8 @@ void setFaultTexts(soap* engine, const char** code, const char** text) {
   *text = soap_strdup(engine, message.c_str());
 }
 
-}  // namespace
-
 void installContractHooks(soap* listener) {
-  parseRequestHead = listener->fparse;
-  listener->fparse = parseHeadForPlainXml;
   listener->fignore = judgeUnknownElement;
-  fillFaultBefore = listener->fseterror;
-  listener->fseterror = setFaultTexts;
 }
 
 }  // namespace soapbinding

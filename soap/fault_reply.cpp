@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "soap/contract_hooks.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "soap/reply_head.h"
@@ -33,13 +34,10 @@ int requestVersion(soap* context) {
 }
 
 // The engine asks for the fault's code and text before it writes a fault
-// reply, and before it reports the listener's accept failures. A hook
-// installed before this one speaks first: its code and text stand.
+// reply, and before it reports the listener's accept failures.
 void fillFault(soap* context, const char** code, const char** text) {
   context->version = static_cast<short>(requestVersion(context));
-  if (auto earlier = hookState(context).engine.setFaultTexts) {
-    earlier(context, code, text);
-  }
+  contractFaultTexts(context, code, text);
   if (soap_valid_socket(context->socket)) {
     trace(context, "Sending back fault struct for error code %d",
           context->error);
@@ -95,7 +93,6 @@ bool installFaultReplies(soap* listener) {
   HookState* state = attachHookState(listener);
   if (state == nullptr) return false;
   state->engine.poll = listener->fpoll;
-  state->engine.setFaultTexts = listener->fseterror;
   listener->fpoll = checkConnectionForFault;
   listener->fheader = noteRequestVersion;
   listener->fseterror = fillFault;

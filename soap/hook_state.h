@@ -25,8 +25,6 @@ struct EngineFunctions {
   int (*parseHead)(soap*) = nullptr;
   int (*parseHeader)(soap*, const char*, const char*) = nullptr;
   int (*poll)(soap*) = nullptr;
-  // A fault-text hook installed before ours, or null.
-  void (*setFaultTexts)(soap*, const char**, const char**) = nullptr;
 };
 
 enum LogFile { kReceivedLog, kSentLog, kTraceLog, kLogCount };

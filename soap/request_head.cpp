@@ -33,6 +33,12 @@ int parseHead(soap* context) {
   state.bodyUnread = HookState::kUnbounded;
   trace(context, "Reading the HTTP request head");
   int error = state.engine.parseHead(context);
+  // A server keeps the request's method in `status`, the field in which a
+  // client keeps the HTTP status of a reply. When the root element is no
+  // Envelope the engine reads the message as plain XML only while that field
+  // holds no failed status, and it takes POST's method code for one.
+  // Clearing it lets a bare "ns:print" request be served.
+  if (error == SOAP_OK && context->status == SOAP_POST) context->status = 0;
   if (error == SOAP_OK && context->length > 0 &&
       (context->imode & SOAP_IO) != SOAP_IO_CHUNK) {
     size_t buffered = context->buflen - context->bufidx;
