@@ -1,5 +1,7 @@
 // The service's SOAP contract, read by soapcpp2 at build time: one operation,
 // print, in RPC style with SOAP encoding, served by class VarnoltService.
+// The "//gsoap" lines are directives for soapcpp2 and must stay as written.
+// clang-format off
 
 //gsoap ns service name: Varnolt
 //gsoap ns service style: rpc
