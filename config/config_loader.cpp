@@ -1,10 +1,10 @@
 #include "config/config_loader.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "config/xml_reader.h"
+#include "host/console_line.h"
 
 namespace config {
 namespace {
@@ -18,12 +18,11 @@ void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
                              " COM ports can be configured");
   }
   table.store(instance);
-  std::printf("ComPort: %d, ServerPort: %d, Vesk1WaitTimeout: %d, "
-              "WorkingDir: %s\n",
-              static_cast<int>(instance.comPort), static_cast<int>(serverPort),
-              static_cast<int>(instance.waitTimeout.load()),
-              instance.workingDir.c_str());
-  std::fflush(stdout);
+  host::writeConsoleLine(
+      "ComPort: " + std::to_string(instance.comPort) +
+      ", ServerPort: " + std::to_string(serverPort) +
+      ", Vesk1WaitTimeout: " + std::to_string(instance.waitTimeout.load()) +
+      ", WorkingDir: " + instance.workingDir);
 }
 
 void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
@@ -58,7 +57,8 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
   forEachChildElement(configs, [&](const TiXmlElement& config) {
     std::string password = requiredAttribute(config, "vesk1Password");
-    int32_t waitTimeout = toInteger(requiredAttribute(config, "vesk1WaitTimeout"));
+    int32_t waitTimeout =
+        toInteger(requiredAttribute(config, "vesk1WaitTimeout"));
     int32_t comPort = toInteger(requiredAttribute(config, "comPort"));
     std::string workingDir = requiredAttribute(config, "workingDir");
     storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "exchange/console_line.h"
 #include "exchange/replace_all.h"
+#include "host/console_line.h"
 #include "host/exchange_names.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -58,13 +58,13 @@ std::string awaitReply(host::DriverInstance& instance) {
     auto timeoutMs = static_cast<uint32_t>(instance.waitTimeout.load());
     platform::WaitResult waited = instance.fileEvent->wait(timeoutMs);
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
-      writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                       ") not ready!");
+      host::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
+                             ") not ready!");
       return "ERROR: Vesk not ready!";
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
-      writeConsoleLine("Error: " +
-                       std::to_string(static_cast<unsigned>(waited.error)));
+      host::writeConsoleLine(
+          "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
       return "ERROR";
     }
     // Reset before the reply files are looked at, so that a reply file added

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "exchange/console_line.h"
 #include "exchange/driver_exchange.h"
+#include "host/console_line.h"
 #include "host/exchange_names.h"
 #include "host/shared_state.h"
 #include "platform/fair_turn.h"
@@ -12,7 +12,8 @@ namespace exchange {
 
 std::string print(const char* ticket, int32_t printer) {
   std::string receipt = ticket != nullptr ? ticket : "";
-  writeConsoleLine("print:" + receipt + " printer:" + std::to_string(printer));
+  host::writeConsoleLine("print:" + receipt +
+                         " printer:" + std::to_string(printer));
 
   host::DriverInstance* instance = host::instanceTable.find(printer);
   if (instance == nullptr) return "Bad Com: " + host::portSuffix(printer);

@@ -1,7 +1,6 @@
 #include "watch/notification_handler.h"
 
-#include <cstdio>
-
+#include "host/console_line.h"
 #include "host/shared_state.h"
 #include "platform/event.h"
 
@@ -47,8 +46,7 @@ void handleChange(const host::DirectoryWatch& directoryWatch,
   }
   const char* label = lineLabel(record.action);
   if (label == nullptr) return;
-  std::printf("%s%s\n", label, record.name.c_str());
-  std::fflush(stdout);
+  host::writeConsoleLine(label + record.name);
   // The line comes first: a print call woken by the event may write lines of
   // its own.
   if (record.action == platform::ChangeAction::kAdded) {

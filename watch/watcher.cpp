@@ -1,8 +1,9 @@
 #include "watch/watcher.h"
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "host/console_line.h"
 #include "host/driver_instance.h"
 #include "host/shared_state.h"
 #include "platform/dir_change_source.h"
@@ -14,8 +15,8 @@ namespace watch {
 namespace {
 
 void reportFailure(int error) {
-  std::printf("Error: %u\n", static_cast<unsigned>(error));
-  std::fflush(stdout);
+  host::writeConsoleLine("Error: " +
+                         std::to_string(static_cast<unsigned>(error)));
 }
 
 // Takes the batches of one change source until the stop order or a failure;

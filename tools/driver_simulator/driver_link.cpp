@@ -1,9 +1,9 @@
 #include "tools/driver_simulator/driver_link.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
+#include "host/console_line.h"
 #include "host/exchange_names.h"
 #include "tools/driver_simulator/escapes.h"
 #include "tools/driver_simulator/reply_plan.h"
@@ -103,10 +103,8 @@ void DriverLink::removeReplies() {
 }
 
 void DriverLink::say(const std::string& line) const {
-  std::string whole =
-      "COM " + host::portSuffix(directory_.comPort()) + ": " + line + "\n";
-  std::fwrite(whole.data(), 1, whole.size(), stdout);
-  std::fflush(stdout);
+  host::writeConsoleLine("COM " + host::portSuffix(directory_.comPort()) +
+                         ": " + line);
 }
 
 }  // namespace simulator

@@ -1,8 +1,8 @@
-#include "exchange/console_line.h"
+#include "host/console_line.h"
 
 #include <cstdio>
 
-namespace exchange {
+namespace host {
 
 void writeConsoleLine(const std::string& line) {
   std::string whole = line + "\n";
@@ -10,4 +10,4 @@ void writeConsoleLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-}  // namespace exchange
+}  // namespace host
