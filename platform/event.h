@@ -4,9 +4,8 @@
 #ifndef PLATFORM_EVENT_H_
 #define PLATFORM_EVENT_H_
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace platform {
 
@@ -40,9 +39,7 @@ class Event final {
   WaitResult wait(uint32_t timeoutMs);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool set_ = false;
+  std::atomic<uint32_t> state_{0};
 };
 
 }  // namespace platform
