@@ -27,10 +27,9 @@ reports="$PWD/$dir/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 found="halt_on_error=1:exitcode=66"
-suppressions="$PWD/scripts/asan-suppressions.txt"
-export ASAN_OPTIONS="$found:log_path=$reports/asan:detect_leaks=1:suppressions=$suppressions"
+export ASAN_OPTIONS="$found:log_path=$reports/asan:detect_leaks=1:suppressions=$PWD/scripts/asan-suppressions.txt"
 export UBSAN_OPTIONS="$found:log_path=$reports/ubsan:print_stacktrace=1"
-export TSAN_OPTIONS="$found:log_path=$reports/tsan:second_deadlock_stack=1"
+export TSAN_OPTIONS="$found:log_path=$reports/tsan:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
 
 status=0
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=$?
