@@ -5,9 +5,11 @@
 #ifndef PLATFORM_FAIR_TURN_H_
 #define PLATFORM_FAIR_TURN_H_
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
+
+#include "platform/event.h"
 
 namespace platform {
 
@@ -36,10 +38,16 @@ class FairTurn final {
   void unlock() { endTurn(); }
 
  private:
+  // A caller asleep until its number is called; only it is woken then.
+  struct Waiter {
+    Number number;
+    Event called;
+  };
+
   std::mutex mutex_;
-  std::condition_variable called_;
   Number nextNumber_ = 0;     // the number the next arrival takes
   Number servingNumber_ = 0;  // the number that holds or may take the turn
+  std::vector<Waiter*> waiters_;
 };
 
 }  // namespace platform
