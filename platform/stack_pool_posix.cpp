@@ -11,7 +11,7 @@ namespace {
 
 // Idle stacks beyond this are unmapped: a burst of connections leaves at
 // most this many behind, each holding the pages its thread touched.
-constexpr size_t kMaxIdleStacks = 64;
+constexpr size_t kMaxIdleStacks = 16;
 
 struct Ending {
   pthread_t thread;
