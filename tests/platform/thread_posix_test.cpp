@@ -52,6 +52,7 @@ struct StackSeen {
   void* base = nullptr;
   size_t size = 0;
   char* deep = nullptr;  // a byte far down the stack that the thread wrote
+  Event finished;        // set last, once the thread no longer uses this
 };
 
 void recordStack(StackSeen* seen) {
@@ -68,7 +69,7 @@ void recordOwnStack(void* raw) {
   seen->recorded.set();
 }
 
-// Also uses its stack 64 KiB deep, then waits for `end`.
+// Also uses its stack 64 KiB deep, then waits for `end` and finishes.
 void recordOwnStackUsedDeep(void* raw) {
   auto* seen = static_cast<StackSeen*>(raw);
   volatile char frame[64 * 1024];
@@ -77,6 +78,7 @@ void recordOwnStackUsedDeep(void* raw) {
   recordStack(seen);
   seen->recorded.set();
   seen->end->wait(kInfinite);
+  seen->finished.set();
 }
 
 bool isResident(const char* address) {
@@ -112,6 +114,7 @@ TEST(ThreadPosixTest, DetachedThreadsReuseDefaultSizedStacksStillInMemory) {
     }
   }
   end.set();
+  for (StackSeen& seen : together) seen.finished.wait(kInfinite);
 
   // Once they have ended, later threads run on their stacks again, with the
   // pages that the earlier thread used still in memory. A thread's end
