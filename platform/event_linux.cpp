@@ -24,6 +24,12 @@ void futexWait(std::atomic<uint32_t>* word, uint32_t expected,
           FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
 }
 
+// Wakes every thread asleep on `word`.
+void futexWakeAll(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE,
+          INT_MAX, nullptr, nullptr, 0);
+}
+
 timespec toTimespec(std::chrono::nanoseconds span) {
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
   return {static_cast<time_t>(seconds.count()),
@@ -40,8 +46,7 @@ void Event::set() {
   // wake then names a dead address, which wakes nobody or only causes a
   // spurious wake-up that every waiter on a futex tolerates. Nothing is
   // read or written there.
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&state_), FUTEX_WAKE_PRIVATE,
-          INT_MAX, nullptr, nullptr, 0);
+  futexWakeAll(&state_);
 }
 
 void Event::reset() { state_.store(kUnset, std::memory_order_relaxed); }

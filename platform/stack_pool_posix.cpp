@@ -63,40 +63,42 @@ void unmapStack(Stack stack) {
 class StackPool final {
  public:
   Stack take(int* error) {
-    std::vector<Stack> surplus;
     Stack stack;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      collectEnded(&surplus);
+    underLock([&](std::vector<Stack>* surplus) {
+      collectEnded(surplus);
       if (!idle_.empty()) {
         stack = idle_.back();
         idle_.pop_back();
       }
-    }
-    for (Stack extra : surplus) unmapStack(extra);
+    });
     return stack.base != nullptr ? stack : mapStack(error);
   }
 
   void reclaimWhenEnded(pthread_t thread, Stack stack) {
-    std::vector<Stack> surplus;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      collectEnded(&surplus);
+    underLock([&](std::vector<Stack>* surplus) {
+      collectEnded(surplus);
       ending_.push_back({thread, stack});
-    }
-    for (Stack extra : surplus) unmapStack(extra);
+    });
   }
 
   void returnUnused(Stack stack) {
+    underLock([&](std::vector<Stack>* surplus) { keep(stack, surplus); });
+  }
+
+ private:
+  // Runs `step` under the lock; the stacks it finds beyond the idle limit are
+  // unmapped afterwards, since unmapping flushes TLBs and should not hold up
+  // other starts and ends.
+  template <typename Step>
+  void underLock(Step step) {
     std::vector<Stack> surplus;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      keep(stack, &surplus);
+      step(&surplus);
     }
     for (Stack extra : surplus) unmapStack(extra);
   }
 
- private:
   // Joins every ending thread that has ended, without waiting for the
   // others, and keeps their stacks. REQUIRES: mutex_ held.
   void collectEnded(std::vector<Stack>* surplus) {
