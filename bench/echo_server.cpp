@@ -23,7 +23,7 @@ constexpr int kListenBacklog = 100;
       soap_print_fault(&listener, stderr);
       std::exit(1);
     }
-    if (!host::handOverConnection(&listener, static_cast<int>(socket))) {
+    if (!host::handOverConnection(&listener)) {
       std::exit(1);
     }
   }

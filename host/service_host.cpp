@@ -17,6 +17,7 @@
 #include "platform/thread.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
+#include "soap/socket_number.h"
 #include "soapH.h"
 #include "watch/watcher.h"
 
@@ -87,7 +88,7 @@ void acceptConnections(soap& listener) {
       std::fprintf(stderr, "server timed out\n");
       return;
     }
-    if (!handOverConnection(&listener, static_cast<int>(socket))) return;
+    if (!handOverConnection(&listener)) return;
   }
 }
 
@@ -143,8 +144,8 @@ void runService() {
     soapbinding::trace(&listener, "Could not bind to host");
     endProcess(1);
   }
-  std::fprintf(stderr, "Socket connection successful %d\n",
-               static_cast<int>(master));
+  std::fprintf(stderr, "Socket connection successful %s\n",
+               soapbinding::socketNumber(master).c_str());
 
   acceptConnections(listener);
   shutDown(listener);

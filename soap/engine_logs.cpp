@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "soap/hook_state.h"
+#include "soap/socket_number.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -62,8 +63,8 @@ bool installEngineLogs(soap* listener) {
 
 void trace(soap* context, const char* format, ...) {
   char line[1024];
-  int prefix = std::snprintf(line, sizeof line,
-                             "socket %d: ", static_cast<int>(context->socket));
+  int prefix = std::snprintf(line, sizeof line, "socket %s: ",
+                             socketNumber(context->socket).c_str());
   std::va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(line + prefix, sizeof line - prefix, format, arguments);
