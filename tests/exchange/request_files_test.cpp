@@ -6,6 +6,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -16,7 +17,8 @@ TEST_F(ExchangeTest, LineEndEscapesTravelAsCrLfBothWays) {
 
   EXPECT_EQ(print("A\\nB\\\\nC", 1), "OK 1\\nA\\nB\\\\nC");
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "A\r\nB\\\r\nC");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "print:A\\nB\\\\nC printer:1\n"))
+  EXPECT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:A\\nB\\\\nC printer:1\n")))
       << service().output(Stream::kOut);
 
   // The next call empties the receipt file before writing it.
@@ -34,7 +36,8 @@ TEST_F(ExchangeTest, UnknownPrinterGivesBadComWithThePortSuffix) {
   for (const auto& row : cases) {
     EXPECT_EQ(print("x", row.printer), row.result);
     EXPECT_TRUE(service().waitFor(
-        Stream::kOut, "print:x printer:" + std::to_string(row.printer) + "\n"))
+        Stream::kOut, serviceText("print:x printer:" +
+                                  std::to_string(row.printer) + "\n")))
         << row.printer;
   }
   EXPECT_TRUE(std::filesystem::is_empty(workingDir(1)));
@@ -51,7 +54,7 @@ TEST_F(ExchangeTest, MissingTicketIsAnEmptyReceipt) {
 
   EXPECT_EQ(resultOf(roundTrip(port(), httpPost(envelope))), "OK 1\\n");
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "print: printer:1\n"))
+  EXPECT_TRUE(service().waitFor(Stream::kOut, serviceText("print: printer:1\n")))
       << service().output(Stream::kOut);
 }
 
@@ -70,7 +73,8 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
   startService({{1}});
   std::filesystem::create_directory(file(1, "SR_DATI.001"));
 
-  EXPECT_EQ(print("x", 1), "Bad SR_DATI: " + file(1, "SR_DATI.001"));
+  EXPECT_EQ(print("x", 1),
+            "Bad SR_DATI: " + serviceFile(workingDir(1), "SR_DATI.001"));
   EXPECT_FALSE(fileExists(file(1, "SR_START.001")));
 }
 
@@ -78,6 +82,10 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
 // disk would: the failure shows once the password file is open.
 TEST_F(ExchangeTest, FailedReceiptWriteIsReportedForThePasswordFile) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "Windows has no device that stands for a full disk, and "
+                    "the Windows service refuses devices";
+  }
   startService({{1}});
   std::filesystem::create_symlink("/dev/full", file(1, "SR_DATI.001"));
 

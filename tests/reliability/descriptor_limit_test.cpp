@@ -18,6 +18,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -54,6 +55,10 @@ unsigned long softFileLimit(pid_t pid) {
 }
 
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
+                    "Windows service under Wine";
+  }
   // The test holds all these connections itself.
   int error = 0;
   ASSERT_TRUE(platform::raiseOpenFileLimit(&error)) << "error " << error;

@@ -11,6 +11,7 @@
 
 #include "tests/exchange/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -29,6 +30,10 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
   for (int printer : {1, 2, 3, 4, 5, kHealthy}) {
     ASSERT_NE(startSimulator(printer), nullptr) << printer;
   }
+  // A file as the service names it in a result text.
+  auto shown = [&](int printer, const std::string& name) {
+    return serviceFile(workingDir(printer), name);
+  };
   const struct {
     const char* what;
     int printer;
@@ -36,26 +41,26 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
     std::string result;
   } cases[] = {
       {"working directory removed", 1, [&] { fs::remove_all(workingDir(1)); },
-       "Bad SR_DATI: " + file(1, "SR_DATI.001")},
+       "Bad SR_DATI: " + shown(1, "SR_DATI.001")},
       {"working directory replaced by a file", 2,
        [&] {
          fs::remove_all(workingDir(2));
          writeFile(workingDir(2), "");
        },
-       "Bad SR_DATI: " + file(2, "SR_DATI.002")},
+       "Bad SR_DATI: " + shown(2, "SR_DATI.002")},
       {"receipt file is a directory", 3,
        [&] { fs::create_directory(file(3, "SR_DATI.003")); },
-       "Bad SR_DATI: " + file(3, "SR_DATI.003")},
+       "Bad SR_DATI: " + shown(3, "SR_DATI.003")},
       {"password file is a directory", 4,
        [&] { fs::create_directory(file(4, "SR_START.004")); },
-       "Bad SR_START: " + file(4, "SR_START.004")},
+       "Bad SR_START: " + shown(4, "SR_START.004")},
       // Not empty, so the driver cannot remove it with the last reply.
       {"error reply is a directory", 5,
        [&] {
          fs::create_directory(file(5, "SR_ERR.005"));
          writeFile(file(5, "SR_ERR.005/kept"), "");
        },
-       "Bad SR_OUT/SR_ERR: " + file(5, "SR_ERR.005")},
+       "Bad SR_OUT/SR_ERR: " + shown(5, "SR_ERR.005")},
   };
 
   int healthyCalls = 0;
@@ -81,7 +86,8 @@ TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
   driver->kill(SIGKILL);
 
   EXPECT_EQ(resultOf(call.receiveAll()), "ERROR: Vesk not ready!");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "Vesk1 (1) not ready!\n"));
+  EXPECT_TRUE(
+      service().waitFor(Stream::kOut, serviceText("Vesk1 (1) not ready!\n")));
   // A driver started again takes up the next exchange.
   ASSERT_NE(startSimulator(1), nullptr);
   EXPECT_EQ(print("second", 1), "OK 1\\nsecond");

@@ -17,7 +17,7 @@ const char* serviceBinary();
 
 struct LinkConfig {
   int comPort;
-  std::string workingDir;
+  std::string workingDir;  // a local path; the service is given its own form
   std::string password = "secret";
   int waitTimeout = 10000;
 };

@@ -6,7 +6,7 @@ namespace testing_support {
 
 bool serviceOnWindows() { return VARNOLT_SERVICE_ON_WINDOWS != 0; }
 
-std::string consoleText(const std::string& text) {
+std::string serviceText(const std::string& text) {
   if (!serviceOnWindows()) return text;
   std::string written;
   for (char byte : text) {

@@ -12,9 +12,9 @@ namespace testing_support {
 
 bool serviceOnWindows();
 
-// `text` with each LF as the service's console ends a line: CR LF on
-// Windows, where the runtime's text mode writes it so.
-std::string consoleText(const std::string& text);
+// `text` as the service writes it to its console and its text files: each
+// LF as CR LF on Windows, where the runtime's text mode stores it so.
+std::string serviceText(const std::string& text);
 
 // A local absolute path as the service is given it and names it. Under Wine
 // that is the Z: drive, which maps the local root, with backslashes.
