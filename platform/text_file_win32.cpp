@@ -45,12 +45,17 @@ class FileHandle final {
 
 // True for a plain file on disk: not a directory, a device or a pipe, and not
 // a reparse point (a symbolic link or junction), which was opened itself
-// rather than followed.
+// rather than followed. The attributes come from the one query that holds
+// while the driver deletes the file under the open handle; Wine fails the
+// fuller GetFileInformationByHandle() then.
 bool isRegularFile(HANDLE file) {
   if (GetFileType(file) != FILE_TYPE_DISK) return false;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file, &information)) return false;
-  return (information.dwFileAttributes &
+  FILE_ATTRIBUTE_TAG_INFO information;
+  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &information,
+                                    sizeof information)) {
+    return false;
+  }
+  return (information.FileAttributes &
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
