@@ -11,6 +11,7 @@
 #include "host/exchange_names.h"
 #include "host/shared_state.h"
 #include "platform/directory.h"
+#include "platform/error.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
@@ -81,6 +82,9 @@ void acceptConnections(soap& listener) {
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      // A client that reset its connection before it was accepted has only
+      // given up on its own request.
+      if (platform::isAbandonedConnection(listener.errnum)) continue;
       if (listener.errnum != 0) {
         soap_print_fault(&listener, stderr);
         endProcess(1);

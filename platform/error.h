@@ -7,6 +7,12 @@ namespace platform {
 
 int lastError();
 
+// True when `error`, a system error number from accepting a connection, says
+// that the peer reset or abandoned that connection before it was accepted:
+// a failure of that one connection, not of the listener. Thread-safe; never
+// fails.
+bool isAbandonedConnection(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ERROR_H_

@@ -6,4 +6,6 @@ namespace platform {
 
 int lastError() { return errno; }
 
+bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
+
 }  // namespace platform
