@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 
 namespace testing_support {
