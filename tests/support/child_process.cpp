@@ -141,4 +141,12 @@ void ChildProcess::kill(int signal) {
   if (status_ == -1) ::kill(pid_, signal);
 }
 
+std::unique_ptr<ChildProcess> startCommand(
+    const std::vector<std::string>& command,
+    const std::vector<std::string>& arguments, const std::string& workingDir) {
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return std::make_unique<ChildProcess>(command.front(), all, workingDir);
+}
+
 }  // namespace testing_support
