@@ -1,7 +1,5 @@
 #include "bench/exchange_loop.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -145,7 +143,7 @@ Contender exchangeLoopContender(ExchangeLoop& loop,
     watchdog.join();
     return round;
   };
-  contender.serverPid = static_cast<int>(getpid());
+  contender.serverPid = ownProcessId();
   // The benchmark process holds the load's samples and the children's
   // output as well, so its memory says nothing about the loop.
   contender.serverMemory = false;

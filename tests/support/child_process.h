@@ -52,7 +52,8 @@ class ChildProcess final {
   // gives 128 + the signal number.
   int waitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-  void kill(int signal);
+  // Ends the program at once, as a crash would.
+  void killAtOnce();
 
  private:
   struct Pipe {
