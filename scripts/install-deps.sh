@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; only
-# the missing ones, so a second run asks apt for nothing.
+# Installs the Debian packages that building, running and testing need, and
+# the further packages given as arguments; only the missing ones, so a second
+# run asks apt for nothing.
+#   scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   curl python3 python3-zeep chromium
   clang-14 libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
