@@ -65,9 +65,9 @@ bool writeAll(int fd, const std::string& bytes) {
 // O_NOCTTY keeps a terminal from becoming the process's own. O_TRUNC is not
 // used: the caller empties the file once it is known to be a regular one.
 int openRegularFile(const std::string& path, int flags) {
-  PosixDescriptor file(::open(
-      path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-      0666));
+  PosixDescriptor file(
+      ::open(path.c_str(),
+             flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   struct stat status;
   if (!file.valid() || ::fstat(file.get(), &status) != 0 ||
       !S_ISREG(status.st_mode)) {
@@ -130,8 +130,6 @@ bool fileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
-bool removeFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
-}
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace platform

@@ -25,13 +25,15 @@ void workerThread(void* changeSource) {
   auto& source = *static_cast<platform::DirChangeSource*>(changeSource);
   for (;;) {
     platform::ChangeBatch batch = source.next();
+    if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
+    auto& directoryWatch = *static_cast<host::DirectoryWatch*>(batch.key);
     if (batch.kind == platform::ChangeBatch::Kind::kFailed) {
+      // From now on no reply of this link would be noticed, so print calls
+      // must not hand the driver receipts.
+      directoryWatch.following.store(false);
       reportFailure(batch.error);
       return;
     }
-    if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
-    const auto& directoryWatch =
-        *static_cast<const host::DirectoryWatch*>(batch.key);
     for (const platform::ChangeRecord& record : batch.records) {
       handleChange(directoryWatch, record);
     }
@@ -49,9 +51,13 @@ void watcherThread(void* directoryWatch) {
   if (source) {
     worker = platform::Thread::start(workerThread, source.get(), &error);
   }
-  // A link that cannot be watched says so once, like a failed read: its print
-  // calls will end by their time-out.
-  if (!worker) reportFailure(error);
+  // A link that cannot be watched says so once, like a failed read; its print
+  // calls end at once, as not ready.
+  if (worker) {
+    watch->following.store(true);
+  } else {
+    reportFailure(error);
+  }
   watch->watching.set();
 
   host::stopEvent->wait(platform::kInfinite);

@@ -41,7 +41,8 @@ TEST(TextFilePosixTest, OnlyRegularFilesAreOpened) {
          EXPECT_EQ(symlink(target.c_str(), name.c_str()), 0);
          return name;
        }},
-      {"FIFO nobody has open", [&] {
+      {"FIFO nobody has open",
+       [&] {
          EXPECT_EQ(mkfifo(name.c_str(), 0600), 0);
          return name;
        }},
