@@ -87,8 +87,9 @@ Reply awaitReply(host::DriverInstance& instance) {
 
     bool outputExists = platform::fileExists(outputPath);
     bool errorExists = platform::fileExists(errorPath);
-    if (!outputExists && !errorExists)
+    if (!outputExists && !errorExists) {
       return {Reply::Outcome::kAnswered, "ERROR"};
+    }
     const std::string& replyPath = errorExists ? errorPath : outputPath;
     std::string reply;
     if (!platform::readTextFile(replyPath, &reply)) {

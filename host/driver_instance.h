@@ -46,7 +46,8 @@ struct DirectoryWatch {
   // Set by the watcher once it follows the directory, or has given up.
   platform::Event watching;
   // True while the watcher follows the directory: set once it does, cleared
-  // for good when it cannot or stops. Without it no reply would be noticed.
+  // for good when it cannot or when following fails. Without it no reply
+  // would be noticed.
   std::atomic<bool> following{false};
 };
 

@@ -49,13 +49,14 @@ void watcherThread(void* directoryWatch) {
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
   std::unique_ptr<platform::Thread> worker;
   if (source) {
+    // Before the worker runs, which clears it when following fails.
+    watch->following.store(true);
     worker = platform::Thread::start(workerThread, source.get(), &error);
   }
   // A link that cannot be watched says so once, like a failed read; its print
   // calls end at once, as not ready.
-  if (worker) {
-    watch->following.store(true);
-  } else {
+  if (!worker) {
+    watch->following.store(false);
     reportFailure(error);
   }
   watch->watching.set();
