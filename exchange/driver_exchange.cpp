@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "exchange/replace_all.h"
-#include "host/console_line.h"
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
+#include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/text_file.h"
@@ -16,10 +16,11 @@ namespace {
 constexpr char kLineEnd[] = "\n";
 constexpr char kLineEndEscape[] = "\\n";
 
-std::string exchangePath(const host::DriverInstance& instance,
+std::string exchangePath(const instances::DriverInstance& instance,
                          const char* baseName) {
-  return platform::joinPath(instance.workingDir,
-                            host::exchangeFileName(baseName, instance.comPort));
+  return platform::joinPath(
+      instance.workingDir,
+      instances::exchangeFileName(baseName, instance.comPort));
 }
 
 bool beginsWith(const std::string& text, const std::string& prefix) {
@@ -28,15 +29,15 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
-std::optional<std::string> writeRequest(const host::DriverInstance& instance,
-                                        const std::string& receipt) {
+std::optional<std::string> writeRequest(
+    const instances::DriverInstance& instance, const std::string& receipt) {
   platform::TextWriteStream stream;
-  std::string receiptPath = exchangePath(instance, host::kReceiptFile);
+  std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
   if (!stream.open(receiptPath)) return "Bad SR_DATI: " + receiptPath;
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
-  std::string passwordPath = exchangePath(instance, host::kPasswordFile);
+  std::string passwordPath = exchangePath(instance, instances::kPasswordFile);
   // The password file starts the driver, so a receipt that is not on disk
   // whole (a full disk cuts it) never gets one; what was written goes.
   if (stream.failed()) {
@@ -51,9 +52,9 @@ std::optional<std::string> writeRequest(const host::DriverInstance& instance,
   return std::nullopt;
 }
 
-std::string notReady(const host::DriverInstance& instance) {
-  host::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                         ") not ready!");
+std::string notReady(const instances::DriverInstance& instance) {
+  platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
+                             ") not ready!");
   return "ERROR: Vesk not ready!";
 }
 
@@ -65,9 +66,9 @@ struct Reply {
 
 // Waits for the driver's reply and reads it; waits again, for good without a
 // limit, while the driver reports itself not ready or busy.
-Reply awaitReply(host::DriverInstance& instance) {
-  std::string outputPath = exchangePath(instance, host::kOutputFile);
-  std::string errorPath = exchangePath(instance, host::kErrorFile);
+Reply awaitReply(instances::DriverInstance& instance) {
+  std::string outputPath = exchangePath(instance, instances::kOutputFile);
+  std::string errorPath = exchangePath(instance, instances::kErrorFile);
   for (;;) {
     // Read at every wait: a call on this link may have set it to -1, whose
     // bits are platform::kInfinite.
@@ -77,7 +78,7 @@ Reply awaitReply(host::DriverInstance& instance) {
       return {Reply::Outcome::kTimedOut, notReady(instance)};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
-      host::writeConsoleLine(
+      platform::writeConsoleLine(
           "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
       return {Reply::Outcome::kWaitFailed, "ERROR"};
     }
@@ -96,8 +97,8 @@ Reply awaitReply(host::DriverInstance& instance) {
       return {Reply::Outcome::kAnswered, "Bad SR_OUT/SR_ERR: " + replyPath};
     }
     reply = replaceAll(reply, kLineEnd, kLineEndEscape);
-    if (errorExists && (beginsWith(reply, host::kNotReadyMarker) ||
-                        beginsWith(reply, host::kBusyMarker))) {
+    if (errorExists && (beginsWith(reply, instances::kNotReadyMarker) ||
+                        beginsWith(reply, instances::kBusyMarker))) {
       instance.waitTimeout.store(-1);
       continue;
     }
@@ -110,7 +111,8 @@ Reply awaitReply(host::DriverInstance& instance) {
 // is waited for, within this call's own time-out, and dropped before the
 // link takes a new receipt. Returns the result text when this call must end
 // without writing anything, or nothing when the link is free.
-std::optional<std::string> settleOwedReply(host::DriverInstance& instance) {
+std::optional<std::string> settleOwedReply(
+    instances::DriverInstance& instance) {
   if (!instance.replyOwed) return std::nullopt;
   Reply owed = awaitReply(instance);
   // A failed wait settles nothing.
@@ -119,14 +121,14 @@ std::optional<std::string> settleOwedReply(host::DriverInstance& instance) {
   // only one call waits for its reply in vain.
   instance.replyOwed = false;
   if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
-  host::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                         ") late reply discarded");
+  platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
+                             ") late reply discarded");
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string runExchange(host::DriverInstance& instance,
+std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt) {
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.

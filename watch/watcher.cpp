@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "host/console_line.h"
-#include "host/driver_instance.h"
-#include "host/shared_state.h"
+#include "instances/driver_instance.h"
+#include "instances/shared_state.h"
+#include "platform/console_line.h"
 #include "platform/dir_change_source.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -15,8 +15,8 @@ namespace watch {
 namespace {
 
 void reportFailure(int error) {
-  host::writeConsoleLine("Error: " +
-                         std::to_string(static_cast<unsigned>(error)));
+  platform::writeConsoleLine("Error: " +
+                             std::to_string(static_cast<unsigned>(error)));
 }
 
 // Takes the batches of one change source until the stop order or a failure;
@@ -26,7 +26,7 @@ void workerThread(void* changeSource) {
   for (;;) {
     platform::ChangeBatch batch = source.next();
     if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
-    auto& directoryWatch = *static_cast<host::DirectoryWatch*>(batch.key);
+    auto& directoryWatch = *static_cast<instances::DirectoryWatch*>(batch.key);
     if (batch.kind == platform::ChangeBatch::Kind::kFailed) {
       // From now on no reply of this link would be noticed, so print calls
       // must not hand the driver receipts.
@@ -43,7 +43,7 @@ void workerThread(void* changeSource) {
 }  // namespace
 
 void watcherThread(void* directoryWatch) {
-  auto* watch = static_cast<host::DirectoryWatch*>(directoryWatch);
+  auto* watch = static_cast<instances::DirectoryWatch*>(directoryWatch);
   int error = 0;
   std::unique_ptr<platform::DirChangeSource> source =
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
@@ -61,7 +61,7 @@ void watcherThread(void* directoryWatch) {
   }
   watch->watching.set();
 
-  host::stopEvent->wait(platform::kInfinite);
+  instances::stopEvent->wait(platform::kInfinite);
   if (worker) {
     source->postStop();
     worker->join();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {

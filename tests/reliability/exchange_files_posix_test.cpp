@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 #include "tests/support/temp_dir.h"
 
