@@ -231,6 +231,27 @@ TEST_F(HttpTest, BodyEndingInsideItsXmlEndsTheConnectionAtOnce) {
   EXPECT_TRUE(closed) << received;
 }
 
+// The same announced body as above, with the rest of its XML right behind
+// it in the same write: the rest is not part of the request, so nothing of
+// it is parsed, print is not called, and the connection ends as it did when
+// the body came alone.
+TEST_F(HttpTest, BytesPastContentLengthAreNeverParsed) {
+  std::string announced = kPrint.substr(0, kPrint.size() - 40);
+  Connection connection(port_, 30);
+  ASSERT_TRUE(
+      connection.send(httpPost(announced) + kPrint.substr(announced.size())));
+
+  bool closed = false;
+  std::string received = connection.receiveAll(&closed);
+  EXPECT_TRUE(closed) << received;
+  EXPECT_EQ(received, "");
+  std::string nextReply = exchange(httpPost(kPrint));
+  EXPECT_EQ(nextReply, servedReply(nextReply));
+  EXPECT_EQ(service_->output(Stream::kOut).find("print:"),
+            service_->output(Stream::kOut).rfind("print:"))
+      << service_->output(Stream::kOut);
+}
+
 TEST_F(HttpTest, ExpectContinueGetsTheInterimLineFirst) {
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
   std::string received = exchange(httpPost(kPrint, "Expect: 100-continue\r\n"));
