@@ -1,11 +1,14 @@
 // The service started under the usual soft limit of 1024 descriptors: it
 // raises the limit itself, so more connections than that are held and
 // served, among them sockets numbered past 1024, which select() could not
-// wait on.
+// wait on. And the service under a hard limit it cannot raise: each
+// connection costs one descriptor, and running out of them pauses accepting
+// instead of ending the service.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,6 +54,14 @@ unsigned long softFileLimit(pid_t pid) {
     }
   }
   return 0;
+}
+
+// The number of descriptors process `pid` holds open.
+int openDescriptors(pid_t pid) {
+  std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  return static_cast<int>(std::distance(
+      std::filesystem::directory_iterator(fds),
+      std::filesystem::directory_iterator()));
 }
 
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
@@ -115,6 +126,58 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
       << "the service ended";
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("last", 1)))),
             "OK " + std::to_string(kClients + 1) + "\\nlast");
+}
+
+// Connections that have sent part of their request head wait there, each
+// holding its socket and nothing else.
+TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
+  constexpr int kHardLimit = 64;
+  constexpr int kMeasured = 20;
+  constexpr int kBeyondLimit = 80;
+  const std::string kPartialHead = "POST / HTTP/1.1\r\n";
+
+  TempDir dir;
+  std::string workingDir = dir.file("com1");
+  std::filesystem::create_directory(workingDir);
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
+  ChildProcess service(
+      "/bin/sh",
+      {"-c", "ulimit -n " + std::to_string(kHardLimit) + " && exec \"$0\"",
+       serviceBinary()},
+      dir.path());
+  ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"));
+  ASSERT_EQ(softFileLimit(service.pid()), static_cast<unsigned long>(kHardLimit));
+  // The first connection opens the logs it uses; they stay open.
+  ASSERT_NE(resultOf(roundTrip(port, httpPost(printEnvelope("first", 9)))),
+            "<no result>");
+  int idle = openDescriptors(service.pid());
+
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < kMeasured; ++i) {
+    held.push_back(std::make_unique<Connection>(port));
+    ASSERT_TRUE(held.back()->send(kPartialHead));
+  }
+  ASSERT_TRUE(service.waitForCount(Stream::kErr, " accepts socket ",
+                                   1 + kMeasured));
+  EXPECT_EQ(openDescriptors(service.pid()) - idle, kMeasured)
+      << "descriptors for " << kMeasured << " connections";
+
+  for (int i = kMeasured; i < kBeyondLimit; ++i) {
+    held.push_back(std::make_unique<Connection>(port));
+    ASSERT_TRUE(held.back()->send(kPartialHead));
+  }
+  ASSERT_TRUE(service.waitFor(Stream::kErr, "Too many open files"))
+      << service.output(Stream::kErr);
+  EXPECT_EQ(service.waitExit(std::chrono::seconds(1)), -1)
+      << "the service ended: " << service.output(Stream::kErr);
+
+  held.clear();
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("after", 9)))),
+            "Bad Com: 009");
+  std::string err = service.output(Stream::kErr);
+  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed"))
+      << "the fault is reported once for the spell: " << err;
 }
 
 }  // namespace
