@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
@@ -305,6 +308,34 @@ TEST_F(HttpTest, LogsHoldEveryByteAcrossConnections) {
   EXPECT_NE(trace.find("Sending back fault struct for error code 15\n"),
             std::string::npos)
       << trace;
+}
+
+// The process shares one handle on each log among all connections; a trace
+// line of one connection never lands inside another's.
+TEST_F(HttpTest, LogRecordsOfConcurrentConnectionsStayWhole) {
+  constexpr int kClients = 16;
+  constexpr int kCalls = 5;
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([this] {
+      for (int call = 0; call < kCalls; ++call) exchange(httpPost(kPrint));
+    });
+  }
+  for (std::thread& client : clients) client.join();
+
+  static const std::regex kTraceLine(R"(socket -?\d+: [^\n]*\n)");
+  std::string trace = readFile(dir_.file("TEST.log"));
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < trace.size(); ++lines) {
+    std::size_t end = trace.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << trace.substr(at);
+    std::string line = trace.substr(at, end + 1 - at);
+    ASSERT_TRUE(std::regex_match(line, kTraceLine)) << line;
+    at = end + 1;
+  }
+  EXPECT_GE(lines, static_cast<std::size_t>(kClients * kCalls));
+  EXPECT_EQ(readFile(dir_.file("RECV.log")).size(),
+            kClients * kCalls * httpPost(kPrint).size());
 }
 
 }  // namespace
