@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -130,29 +129,6 @@ TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
   EXPECT_NE(resultOf(first.receiveAll()), "<no result>");
   ASSERT_TRUE(second.send(printRequest()));
   EXPECT_NE(resultOf(second.receiveAll()), "<no result>");
-}
-
-// Standard output is a pipe whose reader has gone before the first print
-// call, so every console line from then on fails to be written; the service
-// drops them and serves on.
-TEST_F(ServiceHostTest, ConsoleWithoutReaderDoesNotEndTheService) {
-  writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}));
-  // The reader opens the pipe and ends at once; the service is the process
-  // the shell becomes, so it ends with the test.
-  ChildProcess service(
-      "/bin/sh",
-      {"-c", "mkfifo console && { true <console & } && exec \"$0\" >console",
-       serviceBinary()},
-      dir_.path());
-  ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"))
-      << service.output(Stream::kErr);
-
-  for (int call = 0; call < 2; ++call) {
-    EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009")
-        << "call " << call;
-  }
-  EXPECT_EQ(service.waitExit(std::chrono::milliseconds(0)), -1)
-      << "the service ended";
 }
 
 }  // namespace

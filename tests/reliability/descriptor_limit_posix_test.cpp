@@ -81,12 +81,11 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
   auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
   ASSERT_NE(simulator, nullptr);
-  ChildProcess service(
-      "/bin/sh",
-      {"-c",
-       "ulimit -S -n " + std::to_string(kStartingSoftLimit) + " && exec \"$0\"",
-       serviceBinary()},
-      dir.path());
+  std::vector<std::string> arguments{
+      "-c", "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
+                " && exec \"$0\" \"$@\""};
+  for (const std::string& word : serviceCommand()) arguments.push_back(word);
+  ChildProcess service("/bin/sh", arguments, dir.path());
   ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"));
   EXPECT_EQ(softFileLimit(service.pid()), limit.rlim_max);
 
@@ -141,29 +140,34 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
   std::filesystem::create_directory(workingDir);
   int port = freePort();
   writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
-  ChildProcess service(
-      "/bin/sh",
-      {"-c", "ulimit -n " + std::to_string(kHardLimit) + " && exec \"$0\"",
-       serviceBinary()},
-      dir.path());
+  std::vector<std::string> arguments{
+      "-c", "ulimit -n " + std::to_string(kHardLimit) +
+                " && exec \"$0\" \"$@\""};
+  for (const std::string& word : serviceCommand()) arguments.push_back(word);
+  ChildProcess service("/bin/sh", arguments, dir.path());
   ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"));
   ASSERT_EQ(softFileLimit(service.pid()), static_cast<unsigned long>(kHardLimit));
-  // The first connection opens the logs it uses; they stay open.
+  // The first connection opens the three logs, which stay open.
   ASSERT_NE(resultOf(roundTrip(port, httpPost(printEnvelope("first", 9)))),
             "<no result>");
-  int idle = openDescriptors(service.pid());
-
+  // Holds `count` more connections, once the service has accepted them.
   std::vector<std::unique_ptr<Connection>> held;
-  for (int i = 0; i < kMeasured; ++i) {
-    held.push_back(std::make_unique<Connection>(port));
-    ASSERT_TRUE(held.back()->send(kPartialHead));
-  }
-  ASSERT_TRUE(service.waitForCount(Stream::kErr, " accepts socket ",
-                                   1 + kMeasured));
-  EXPECT_EQ(openDescriptors(service.pid()) - idle, kMeasured)
+  auto hold = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<Connection>(port));
+      ASSERT_TRUE(held.back()->send(kPartialHead));
+    }
+    ASSERT_TRUE(service.waitForCount(Stream::kErr, " accepts socket ",
+                                     1 + static_cast<int>(held.size())));
+  };
+  // Counting starts once the first connection's socket is surely closed.
+  ASSERT_NO_FATAL_FAILURE(hold(kMeasured));
+  int before = openDescriptors(service.pid());
+  ASSERT_NO_FATAL_FAILURE(hold(kMeasured));
+  EXPECT_EQ(openDescriptors(service.pid()) - before, kMeasured)
       << "descriptors for " << kMeasured << " connections";
 
-  for (int i = kMeasured; i < kBeyondLimit; ++i) {
+  for (int i = 2 * kMeasured; i < kBeyondLimit; ++i) {
     held.push_back(std::make_unique<Connection>(port));
     ASSERT_TRUE(held.back()->send(kPartialHead));
   }
@@ -171,13 +175,13 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
       << service.output(Stream::kErr);
   EXPECT_EQ(service.waitExit(std::chrono::seconds(1)), -1)
       << "the service ended: " << service.output(Stream::kErr);
+  // Accepting went on failing all that second, with one report for it.
+  std::string err = service.output(Stream::kErr);
+  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed")) << err;
 
   held.clear();
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("after", 9)))),
             "Bad Com: 009");
-  std::string err = service.output(Stream::kErr);
-  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed"))
-      << "the fault is reported once for the spell: " << err;
 }
 
 }  // namespace
