@@ -1,10 +1,10 @@
 #include "host/service_host.h"
 
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -150,9 +150,9 @@ void runService() {
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();
-  // Every connection holds descriptors; a low soft limit would make accepting
-  // fail, which ends the service. When the limit cannot be raised the service
-  // still runs, with fewer connections at once.
+  // Every connection holds a descriptor; a low soft limit would leave fewer
+  // connections served at once, the others waiting while accepting pauses.
+  // When the limit cannot be raised the service runs with it all the same.
   int limitError = 0;
   (void)platform::raiseOpenFileLimit(&limitError);
 
