@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
@@ -20,21 +19,18 @@ TEST(BrokenConsoleTest, ConsoleWithoutReaderDoesNotEndTheService) {
   writeConfig(dir, multiInstanceConfig(port, {{1, dir.path()}}));
   // The reader opens the pipe and ends at once; the service is the process
   // the shell becomes, so it ends with the test.
-  std::vector<std::string> arguments{
-      "-c",
-      "mkfifo console && { true <console & } && exec \"$0\" \"$@\" "
-      ">console"};
-  for (const std::string& word : serviceCommand()) arguments.push_back(word);
-  ChildProcess service("/bin/sh", arguments, dir.path());
-  ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"))
-      << service.output(Stream::kErr);
+  auto service = startServiceFromShell(
+      dir, "mkfifo console && { true <console & } && exec \"$0\" \"$@\" "
+           ">console");
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
 
   for (int call = 0; call < 2; ++call) {
     EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("x", 9)))),
               "Bad Com: 009")
         << "call " << call;
   }
-  EXPECT_EQ(service.waitExit(std::chrono::milliseconds(0)), -1)
+  EXPECT_EQ(service->waitExit(std::chrono::milliseconds(0)), -1)
       << "the service ended";
 }
 
