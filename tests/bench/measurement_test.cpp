@@ -8,8 +8,8 @@
 namespace bench {
 namespace {
 
-// Far longer than the windows below, so that the request always ends after
-// the deadline, however slow the machine.
+// Far longer than the short window, so that a request always ends after
+// its deadline, however slow the machine.
 constexpr auto kSlowRequest = std::chrono::milliseconds(50);
 constexpr double kShortWindowSeconds = 0.005;
 
@@ -19,11 +19,17 @@ bool slowRequest(bool ok) {
 }
 
 TEST(MeasureTest, WindowWithoutLeastCountClosesAtItsDeadline) {
-  Round round = measure(1, {0, kShortWindowSeconds, 0, 100},
-                        [](int) { return slowRequest(true); });
+  // A worker starts a request only before the deadline, so this window is
+  // long enough for a worker thread to start even on a loaded machine, and
+  // the request outlasts it.
+  constexpr double kWindowSeconds = 0.5;
+  Round round = measure(1, {0, kWindowSeconds, 0, 100}, [](int) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return true;
+  });
   EXPECT_EQ(round.completed, 1);
   EXPECT_EQ(round.measured, 0);
-  EXPECT_DOUBLE_EQ(round.seconds, kShortWindowSeconds);
+  EXPECT_DOUBLE_EQ(round.seconds, kWindowSeconds);
 }
 
 TEST(MeasureTest, WindowStaysOpenUntilItsLeastCountHasEnded) {
