@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -92,6 +93,31 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");
   EXPECT_EQ(firstNameOfNextBatch(*source), "after");
+
+  source.reset();
+  platform::closeDirectory(handle);
+}
+
+// inotify also tells when the watched directory is moved away, which Windows
+// does not: there the watch follows the directory to its new name.
+TEST(DirChangeSourcePosixTest, WatchedDirectoryMovedAwayIsAFailure) {
+  TempDir dir;
+  std::string path = dir.file("drv");
+  std::filesystem::create_directory(path);
+  int error = 0;
+  platform::DirHandle handle = platform::openDirectory(path, &error);
+  ASSERT_TRUE(handle.valid());
+  int key = 0;
+  auto source = DirChangeSource::open(handle, &key, &error);
+  ASSERT_NE(source, nullptr) << "error " << error;
+
+  std::filesystem::rename(path, path + ".old");
+
+  ChangeBatch batch = nextBatch(*source);
+  EXPECT_EQ(batch.kind, ChangeBatch::Kind::kFailed);
+  EXPECT_NE(batch.error, 0);
+  EXPECT_EQ(batch.key, &key);
+  EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kFailed);
 
   source.reset();
   platform::closeDirectory(handle);

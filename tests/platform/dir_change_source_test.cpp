@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <future>
 
 #include "platform/directory.h"
@@ -136,11 +135,13 @@ TEST_F(DirChangeSourceTest, ChangesOfADestroyedSourceReachNoLaterOne) {
   writeFile(dir_.file("before"), "");
   source_.reset();
 
-  source_ = openSource(*opened_, nullptr);
-  ASSERT_NE(source_, nullptr);
+  // An open directory serves one source, so the later one opens it again.
+  OpenedDirectory again(dir_.path());
+  auto later = openSource(again, nullptr);
+  ASSERT_NE(later, nullptr);
   writeFile(dir_.file("after"), "");
 
-  EXPECT_EQ(firstNameOfNextBatch(*source_), "after");
+  EXPECT_EQ(firstNameOfNextBatch(*later), "after");
 }
 
 TEST_F(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
@@ -159,44 +160,29 @@ TEST_F(DirChangeSourceTest, FollowsTheOpenedDirectoryNotItsPath) {
   EXPECT_EQ(firstNameOfNextBatch(*source), "here");
 }
 
-TEST_F(DirChangeSourceTest, WatchedDirectoryGoneIsAFailure) {
-  struct Case {
-    const char* how;
-    std::function<void(const std::string& path)> takeAway;
-  };
-  const Case cases[] = {
-      {"deleted",
-       [](const std::string& path) { std::filesystem::remove_all(path); }},
-      {"moved away",
-       [](const std::string& path) {
-         std::filesystem::rename(path, path + ".old");
-       }},
-  };
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.how);
-    std::string path = dir_.file("drv");
-    std::filesystem::create_directory(path);
-    writeFile(path + "/SR_OUT.001", "x");
-    OpenedDirectory opened(path);
-    int key = 0;
-    auto source = openSource(opened, &key);
-    ASSERT_NE(source, nullptr);
+TEST_F(DirChangeSourceTest, WatchedDirectoryDeletedIsAFailure) {
+  std::string path = dir_.file("drv");
+  std::filesystem::create_directory(path);
+  writeFile(path + "/SR_OUT.001", "x");
+  OpenedDirectory opened(path);
+  int key = 0;
+  auto source = openSource(opened, &key);
+  ASSERT_NE(source, nullptr);
 
-    row.takeAway(path);
+  std::filesystem::remove_all(path);
 
-    ChangeBatch batch = nextBatch(*source);
-    // Deleting first removes the file inside, which is reported first.
-    while (batch.kind == ChangeBatch::Kind::kChanges) {
-      for (const ChangeRecord& record : batch.records) {
-        EXPECT_EQ(record.action, ChangeAction::kRemoved);
-      }
-      batch = nextBatch(*source);
+  ChangeBatch batch = nextBatch(*source);
+  // Deleting first removes the file inside, which is reported first.
+  while (batch.kind == ChangeBatch::Kind::kChanges) {
+    for (const ChangeRecord& record : batch.records) {
+      EXPECT_EQ(record.action, ChangeAction::kRemoved);
     }
-    EXPECT_EQ(batch.kind, ChangeBatch::Kind::kFailed);
-    EXPECT_NE(batch.error, 0);
-    EXPECT_EQ(batch.key, &key);
-    EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kFailed);
+    batch = nextBatch(*source);
   }
+  EXPECT_EQ(batch.kind, ChangeBatch::Kind::kFailed);
+  EXPECT_NE(batch.error, 0);
+  EXPECT_EQ(batch.key, &key);
+  EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kFailed);
 }
 
 TEST_F(DirChangeSourceTest, OpeningAClosedDirectoryFails) {

@@ -9,20 +9,7 @@
 namespace platform {
 namespace {
 
-TEST(DirectoryTest, OpensDirectoriesUpTo259Characters) {
-  testing_support::TempDir dir;
-  for (const std::string& path :
-       {dir.path(),
-        testing_support::makeDirectoryOfLength(dir, kMaxDirectoryPath)}) {
-    int error = -1;
-    DirHandle handle = openDirectory(path, &error);
-    EXPECT_TRUE(handle.valid()) << path.size();
-    EXPECT_EQ(error, 0);
-    closeDirectory(handle);
-  }
-}
-
-TEST(DirectoryTest, FailureGivesTheSystemErrorNumber) {
+TEST(DirectoryPosixTest, FailureGivesTheSystemErrorNumber) {
   testing_support::TempDir dir;
   testing_support::writeFile(dir.file("file"), "x");
   std::filesystem::create_directory(dir.file("shorter"));
