@@ -41,6 +41,18 @@ std::string firstNameOfNextBatch(platform::DirChangeSource& source) {
   return batch.records.empty() ? "<no records>" : batch.records.front().name;
 }
 
+bool overflowArrives(platform::DirChangeSource& source, int maxBatches) {
+  for (int batches = 0; batches < maxBatches; ++batches) {
+    ChangeBatch batch = nextBatch(source);
+    if (batch.kind != ChangeBatch::Kind::kChanges) {
+      ADD_FAILURE() << "the source ended before the lost changes";
+      return false;
+    }
+    if (batch.records.empty()) return true;
+  }
+  return false;
+}
+
 std::vector<ChangeRecord> recordsUntil(platform::DirChangeSource& source,
                                        const ChangeRecord& last) {
   std::vector<ChangeRecord> records;

@@ -18,6 +18,10 @@ platform::ChangeBatch nextBatch(platform::DirChangeSource& source);
 // "<no records>" when the batch has none.
 std::string firstNameOfNextBatch(platform::DirChangeSource& source);
 
+// True when a batch without records, the sign of lost changes, comes within
+// the next `maxBatches` batches. A batch other than changes fails the test.
+bool overflowArrives(platform::DirChangeSource& source, int maxBatches);
+
 // Records of successive batches, each run of identical records (the system
 // may merge or repeat them) kept once, until `last` has arrived or a batch
 // other than changes comes.

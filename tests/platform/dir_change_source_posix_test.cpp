@@ -82,13 +82,7 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
     unlink(path.c_str());
   }
 
-  bool overflowSeen = false;
-  for (int batches = 0; batches <= limit && !overflowSeen; ++batches) {
-    ChangeBatch batch = nextBatch(*source);
-    ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-    overflowSeen = batch.records.empty();
-  }
-  EXPECT_TRUE(overflowSeen);
+  EXPECT_TRUE(overflowArrives(*source, limit + 1));
 
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");

@@ -1,5 +1,10 @@
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/dir_change_source.h"
@@ -10,7 +15,6 @@
 namespace testing_support {
 namespace {
 
-using platform::ChangeBatch;
 using platform::DirChangeSource;
 
 // Changes made while no read is outstanding wait for the next one; more than
@@ -30,17 +34,35 @@ TEST(DirChangeSourceWin32Test, ChangesBeyondOneReadAreABatchWithoutRecords) {
     writeFile(dir.file(longName + std::to_string(file)), "");
   }
 
-  bool overflowSeen = false;
-  for (int batches = 0; batches < 64 && !overflowSeen; ++batches) {
-    ChangeBatch batch = nextBatch(*source);
-    ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-    overflowSeen = batch.records.empty();
-  }
-  EXPECT_TRUE(overflowSeen);
+  EXPECT_TRUE(overflowArrives(*source, 64));
 
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");
   EXPECT_EQ(firstNameOfNextBatch(*source), "after");
+
+  source.reset();
+  platform::closeDirectory(handle);
+}
+
+// Names arrive in the system's ANSI code page, one byte per character, with
+// the code page's default character for those it lacks.
+TEST(DirChangeSourceWin32Test, NamesArriveInTheAnsiCodePage) {
+  if (GetACP() != 1252) {
+    GTEST_SKIP() << "the expected bytes are those of code page 1252, and "
+                    "this system's is "
+                 << GetACP();
+  }
+  TempDir dir;
+  int error = 0;
+  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
+  ASSERT_TRUE(handle.valid());
+  auto source = DirChangeSource::open(handle, nullptr, &error);
+  ASSERT_NE(source, nullptr) << "error " << error;
+
+  // An e with acute accent is in the code page; a Cyrillic Zhe is not.
+  std::ofstream(std::filesystem::path(dir.path()) / L"\u00e9t\u0416.001");
+
+  EXPECT_EQ(firstNameOfNextBatch(*source), "\xe9t?.001");
 
   source.reset();
   platform::closeDirectory(handle);
