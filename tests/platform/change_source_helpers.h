@@ -3,12 +3,34 @@
 #ifndef TESTS_PLATFORM_CHANGE_SOURCE_HELPERS_H_
 #define TESTS_PLATFORM_CHANGE_SOURCE_HELPERS_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dir_change_source.h"
+#include "platform/directory.h"
 
 namespace testing_support {
+
+// A directory opened for a test and closed after the source that uses it,
+// which is declared after it. A failed open fails the test.
+class OpenedDirectory final {
+ public:
+  explicit OpenedDirectory(const std::string& path);
+  ~OpenedDirectory();
+  OpenedDirectory(const OpenedDirectory&) = delete;
+  OpenedDirectory& operator=(const OpenedDirectory&) = delete;
+
+  platform::DirHandle handle() const { return handle_; }
+
+ private:
+  platform::DirHandle handle_;
+};
+
+// A source on `directory` with `key`; null, and the test failed, when the
+// system refuses.
+std::unique_ptr<platform::DirChangeSource> openSource(
+    const OpenedDirectory& directory, void* key);
 
 // The next batch. When none comes within 10 s the test fails, the stop order
 // is posted to release the wait, and the stop batch is returned.

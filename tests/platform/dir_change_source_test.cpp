@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <future>
 
-#include "platform/directory.h"
 #include "tests/platform/change_source_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,32 +16,6 @@ using platform::ChangeAction;
 using platform::ChangeBatch;
 using platform::ChangeRecord;
 using platform::DirChangeSource;
-
-// A directory opened for a test and closed after the source that uses it.
-class OpenedDirectory final {
- public:
-  explicit OpenedDirectory(const std::string& path) {
-    int error = 0;
-    handle_ = platform::openDirectory(path, &error);
-    EXPECT_TRUE(handle_.valid()) << path << " error " << error;
-  }
-  ~OpenedDirectory() { platform::closeDirectory(handle_); }
-  OpenedDirectory(const OpenedDirectory&) = delete;
-  OpenedDirectory& operator=(const OpenedDirectory&) = delete;
-
-  platform::DirHandle handle() const { return handle_; }
-
- private:
-  platform::DirHandle handle_;
-};
-
-std::unique_ptr<DirChangeSource> openSource(const OpenedDirectory& directory,
-                                            void* key) {
-  int error = 0;
-  auto source = DirChangeSource::open(directory.handle(), key, &error);
-  EXPECT_NE(source, nullptr) << "error " << error;
-  return source;
-}
 
 // A source on a directory of the test's own, opened with `key_`.
 class DirChangeSourceTest : public ::testing::Test {

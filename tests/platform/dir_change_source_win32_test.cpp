@@ -8,24 +8,19 @@
 #include <string>
 
 #include "platform/dir_change_source.h"
-#include "platform/directory.h"
 #include "tests/platform/change_source_helpers.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
 namespace {
 
-using platform::DirChangeSource;
-
 // Changes made while no read is outstanding wait for the next one; more than
 // its buffer holds are dropped and the read delivers nothing.
 TEST(DirChangeSourceWin32Test, ChangesBeyondOneReadAreABatchWithoutRecords) {
   TempDir dir;
-  int error = 0;
-  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
-  ASSERT_TRUE(handle.valid());
-  auto source = DirChangeSource::open(handle, nullptr, &error);
-  ASSERT_NE(source, nullptr) << "error " << error;
+  OpenedDirectory opened(dir.path());
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
 
   // The first change completes the outstanding read; the next read starts
   // only when that batch is taken, so all of these wait for it.
@@ -39,9 +34,6 @@ TEST(DirChangeSourceWin32Test, ChangesBeyondOneReadAreABatchWithoutRecords) {
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");
   EXPECT_EQ(firstNameOfNextBatch(*source), "after");
-
-  source.reset();
-  platform::closeDirectory(handle);
 }
 
 // Names arrive in the system's ANSI code page, one byte per character, with
@@ -53,19 +45,14 @@ TEST(DirChangeSourceWin32Test, NamesArriveInTheAnsiCodePage) {
                  << GetACP();
   }
   TempDir dir;
-  int error = 0;
-  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
-  ASSERT_TRUE(handle.valid());
-  auto source = DirChangeSource::open(handle, nullptr, &error);
-  ASSERT_NE(source, nullptr) << "error " << error;
+  OpenedDirectory opened(dir.path());
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
 
   // An e with acute accent is in the code page; a Cyrillic Zhe is not.
   std::ofstream(std::filesystem::path(dir.path()) / L"\u00e9t\u0416.001");
 
   EXPECT_EQ(firstNameOfNextBatch(*source), "\xe9t?.001");
-
-  source.reset();
-  platform::closeDirectory(handle);
 }
 
 }  // namespace
