@@ -5,6 +5,27 @@
 #include "platform/directory.h"
 
 namespace platform {
+namespace {
+
+// With backup semantics a plain file opens as well. It has no changes to
+// follow, so it is refused at once rather than by every later read. The
+// standard information is the one that needs no access right beyond the
+// open handle. Returns false with the system's error code otherwise.
+bool isDirectory(HANDLE handle, int* error) {
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard,
+                                    sizeof standard)) {
+    *error = static_cast<int>(GetLastError());
+    return false;
+  }
+  if (!standard.Directory) {
+    *error = ERROR_DIRECTORY;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 DirHandle openDirectory(const std::string& path, int* error) {
   if (path.size() > kMaxDirectoryPath) {
@@ -23,20 +44,12 @@ DirHandle openDirectory(const std::string& path, int* error) {
     *error = static_cast<int>(GetLastError());
     return {};
   }
-  // With backup semantics a plain file opens as well; it has no changes to
-  // follow, so it is refused here rather than by every later read.
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle, &information)) {
-    *error = static_cast<int>(GetLastError());
-    CloseHandle(handle);
-    return {};
-  }
-  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    *error = ERROR_DIRECTORY;
+  if (!isDirectory(handle, error)) {
     CloseHandle(handle);
     return {};
   }
   *error = 0;
+  // INVALID_HANDLE_VALUE is -1, the value of an invalid DirHandle.
   return {reinterpret_cast<intptr_t>(handle)};
 }
 
