@@ -5,10 +5,11 @@
 namespace platform {
 namespace {
 
-// With backup semantics a plain file opens as well. It has no changes to
-// follow, so it is refused at once rather than by every later read. The
+// With backup semantics a plain file opens as well, and a device name such as
+// COM1 or NUL opens the device in any directory. Neither has changes to
+// follow, so both are refused at once rather than by every later read. The
 // standard information is the one that needs no access right beyond the
-// open handle. Returns false with the system's error code otherwise.
+// open handle. Returns false with the system's error code.
 bool isDirectory(HANDLE handle, int* error) {
   FILE_STANDARD_INFO standard;
   if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard,
