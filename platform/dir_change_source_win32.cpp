@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -121,8 +122,14 @@ DirChangeSource::Impl::~Impl() {
   ULONG_PTR completionKey;
   OVERLAPPED* completed = nullptr;
   while (completed != &overlapped) {
-    GetQueuedCompletionStatus(port.get(), &bytes, &completionKey, &completed,
-                              INFINITE);
+    // The port is this source's own and the wait has no time limit, so a
+    // take fails without a packet only when the port is broken; the read
+    // would then write into freed memory, and going on is not safe.
+    if (!GetQueuedCompletionStatus(port.get(), &bytes, &completionKey,
+                                   &completed, INFINITE) &&
+        completed == nullptr) {
+      std::abort();
+    }
   }
 }
 
