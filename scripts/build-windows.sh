@@ -18,7 +18,7 @@ gsoap_dir=$(ls -d "$deps"/gsoap-*/ | head -n1)
 tinyxml_dir=$(ls -d "$deps"/tinyxml-*/ | head -n1)
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DBUILD_TESTING=ON \
   -DVARNOLT_GSOAP_SOURCE_DIR="$gsoap_dir" \
   -DVARNOLT_TINYXML_SOURCE_DIR="$tinyxml_dir" "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
