@@ -28,7 +28,11 @@ trap '"$wineserver" -k || true' EXIT
 # Both parts run, whatever the first one's outcome; either failing fails the
 # run.
 status=0
-ctest --test-dir build-windows --no-tests=error --output-on-failure -j"$(nproc)" || status=1
+# Now and then a Wine process fails to start at all, ending in a few
+# milliseconds with no output; a case that fails is run once more, so that
+# only a failure that repeats fails the run.
+ctest --test-dir build-windows --no-tests=error --output-on-failure \
+  --repeat until-pass:2 -j"$(nproc)" || status=1
 
 cmake -S . -B build-wine -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOLT_SERVICE_ON_WINDOWS=ON \
