@@ -128,8 +128,7 @@ TEST_F(ServiceHostTest, RestartAfterServingBindsTheSamePortAtOnce) {
   service_->kill(SIGTERM);
   ASSERT_EQ(service_->waitExit(), 128 + SIGTERM);
 
-  ASSERT_NO_FATAL_FAILURE(startListening({}))
-      << service_->output(Stream::kErr);
+  ASSERT_NO_FATAL_FAILURE(startListening({})) << service_->output(Stream::kErr);
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
 }
 

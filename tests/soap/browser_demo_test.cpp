@@ -62,9 +62,10 @@ std::vector<std::string> browserArguments(const std::string& profile,
 // verdict, the text shown, and the Print button enabled again.
 std::string outcomeSection(const std::string& state, const std::string& verdict,
                            const std::string& text) {
-  return "<section id=\"outcome\" data-state=\"" + state + "\">\n"
-         "    <p id=\"verdict\">" + verdict + "</p>\n"
-         "    <pre id=\"result\">" + text + "</pre>";
+  std::string section =
+      "<section id=\"outcome\" data-state=\"" + state + "\">\n";
+  section += "    <p id=\"verdict\">" + verdict + "</p>\n";
+  return section + "    <pre id=\"result\">" + text + "</pre>";
 }
 
 // A service with printer 1 played by the driver simulator, and the page
@@ -128,9 +129,9 @@ TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
 
   // The simulator echoes the receipt after its number; the page shows the
   // result's line-end escapes as line ends.
-  EXPECT_NE(page.find(outcomeSection("printed", "Printed",
-                                     "OK 1\nCoffee\nTotal")),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
       << page;
   EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
             std::string::npos)
