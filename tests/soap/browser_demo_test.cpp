@@ -59,7 +59,7 @@ std::vector<std::string> browserArguments(const std::string& profile,
 }
 
 // The page's outcome section once a print call has ended: its state, its
-// verdict, the text shown, and the Print button enabled again.
+// verdict and the text shown.
 std::string outcomeSection(const std::string& state, const std::string& verdict,
                            const std::string& text) {
   std::string section =
