@@ -5,7 +5,7 @@
 #   service  building and running the service and the driver simulator, and
 #            the demo's page server and curl call
 #   all      that, and everything the tests, sanitizers, fuzzing and packaging
-#            need (the default)
+#            need, npm included (the default)
 set -euo pipefail
 
 service_packages=(
@@ -36,6 +36,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# npm installs the npm SOAP clients of the tests; a Node.js from elsewhere
+# may bring its own, and Debian's would conflict with it.
+if [ "${1:-all}" = all ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
