@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/instance_table.h"
+#include "instances/instance_table.h"
 
 namespace config {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kMaxInstances = 64;
 // any other thread starts. Throws std::runtime_error with the full message
 // text at the first failure; lines already written for earlier instances
 // stay written.
-void loadConfiguration(int32_t& serverPort, host::InstanceTable& table);
+void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table);
 
 }  // namespace config
 

@@ -3,9 +3,10 @@
 // builds its calls from the WSDL shipped beside the service binary, with the
 // driver simulator answering.
 //
-// usage: npm_soap_client.js MODULES SERVICE_BINARY SIMULATOR_BINARY WSDL
+// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL
 // MODULES is the node_modules directory that scripts/install-npm-clients.sh
-// filled. Exits 0 when every call gives the expected result, 77 when the
+// filled; the commands are CMake lists, so a launcher and its arguments may
+// come before the binary. Exits 0 when every call gives the expected result, 77 when the
 // package is not installed.
 "use strict";
 
@@ -55,7 +56,7 @@ function check(what, got, expected) {
   console.log(`${what}: ${JSON.stringify(got)}`);
 }
 
-async function main([modules, serviceBinary, simulatorBinary, wsdl]) {
+async function main([modules, serviceCommand, simulatorCommand, wsdl]) {
   let soap;
   try {
     soap = require(path.join(modules, "soap"));
@@ -77,13 +78,16 @@ async function main([modules, serviceBinary, simulatorBinary, wsdl]) {
         ` comPort="1" workingDir="${workingDir}"/>\n` +
         "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
 
+    const [simulatorProgram, ...simulatorArgs] = simulatorCommand.split(";");
     const simulator = childProcess.spawn(
-        simulatorBinary, ["--link", `${workingDir}:1`],
+        simulatorProgram, [...simulatorArgs, "--link", `${workingDir}:1`],
         {stdio: ["ignore", "pipe", "inherit"]});
     children.push(simulator);
     await waitFor(simulator.stdout, "Driver simulator ready");
+    const [serviceProgram, ...serviceArgs] = serviceCommand.split(";");
     const service = childProcess.spawn(
-        serviceBinary, [], {cwd: root, stdio: ["ignore", "ignore", "pipe"]});
+        serviceProgram, serviceArgs,
+        {cwd: root, stdio: ["ignore", "ignore", "pipe"]});
     children.push(service);
     await waitFor(service.stderr, "Socket connection successful");
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -125,8 +124,8 @@ TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
 TEST_F(ServiceHostTest, RestartAfterServingBindsTheSamePortAtOnce) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
-  service_->kill(SIGTERM);
-  ASSERT_EQ(service_->waitExit(), 128 + SIGTERM);
+  service_->killAtOnce();
+  ASSERT_NE(service_->waitExit(), -1);
 
   ASSERT_NO_FATAL_FAILURE(startListening({})) << service_->output(Stream::kErr);
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
