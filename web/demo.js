@@ -11,7 +11,7 @@
 const failureTexts = [
   {pattern: /^Bad Com: /, reason: "no printer with that number is configured"},
   {pattern: /^ERROR: Vesk not ready!$/,
-   reason: "the driver did not answer in time; the receipt may still print"},
+   reason: "the printer's driver is not ready or did not answer in time"},
   {pattern: /^ERROR$/, reason: "the driver's reply could not be awaited or found"},
   {pattern: /^Bad SR_(DATI|START|OUT\/SR_ERR): /,
    reason: "an exchange file in the driver's directory could not be written or read"},
