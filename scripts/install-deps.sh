@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, and
-# the further packages given as arguments; only the missing ones, so a second
-# run asks apt for nothing.
-#   scripts/install-deps.sh [PACKAGE...]
+# Installs the Debian packages of a package set; only the missing ones, so a
+# second run asks apt for nothing.
+#   scripts/install-deps.sh [service|all]
+#   service  building and running the service and the driver simulator, and
+#            the demo's page server and curl call
+#   all      that, and everything the tests, sanitizers, fuzzing and packaging
+#            need, npm included (the default)
+#   windows  all, and the mingw-w64 cross compiler and Wine for the Windows
+#            build and its tests
 set -euo pipefail
 
-packages=(
+service_packages=(
   cmake g++ make pkg-config
   gsoap libgsoap-dev libtinyxml-dev
-  googletest libgtest-dev libgmock-dev
-  curl python3 python3-zeep chromium
-  clang-14 libclang-rt-14-dev
-  "$@"
+  curl python3
 )
+test_packages=(
+  googletest libgtest-dev libgmock-dev
+  python3-zeep chromium
+  clang-14 libclang-rt-14-dev
+  dpkg-dev
+)
+
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev)
+
+case "${1:-all}" in
+  service) packages=("${service_packages[@]}") ;;
+  all) packages=("${service_packages[@]}" "${test_packages[@]}") ;;
+  windows)
+    packages=("${service_packages[@]}" "${test_packages[@]}"
+              "${windows_packages[@]}")
+    ;;
+  *)
+    echo "usage: $0 [service|all|windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,6 +44,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# npm installs the npm SOAP clients of the tests; a Node.js from elsewhere
+# may bring its own, and Debian's would conflict with it.
+if [ "${1:-all}" = all ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

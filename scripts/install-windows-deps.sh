@@ -21,4 +21,4 @@ if ! apt-cache showsrc gsoap tinyxml 2>/dev/null | grep -q '^Package: tinyxml'; 
   $sudo apt-get update -qq
 fi
 
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev
+scripts/install-deps.sh windows
