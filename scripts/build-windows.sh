@@ -8,14 +8,9 @@ cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
 
 dir=build-windows
-deps="$PWD/$dir/deps"
-mkdir -p "$deps"
-if ! ls -d "$deps"/gsoap-*/gsoap >/dev/null 2>&1 ||
-    ! ls -d "$deps"/tinyxml-*/ >/dev/null 2>&1; then
-  (cd "$deps" && apt-get source -qq gsoap tinyxml)
-fi
-gsoap_dir=$(ls -d "$deps"/gsoap-*/ | head -n1)
-tinyxml_dir=$(ls -d "$deps"/tinyxml-*/ | head -n1)
+sources=$(scripts/fetch-sources.sh "$PWD/$dir/deps" gsoap tinyxml)
+gsoap_dir=$(sed -n 1p <<<"$sources")
+tinyxml_dir=$(sed -n 2p <<<"$sources")
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
