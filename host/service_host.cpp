@@ -9,8 +9,10 @@
 
 #include "config/config_loader.h"
 #include "host/connection.h"
+#include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
+#include "platform/broken_pipe.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
@@ -129,9 +131,19 @@ void shutDown(soap& listener) {
   }
 }
 
+// A start-up step's failure, raised as an exception with its full message
+// text: the text without a line end, then status 1.
+[[noreturn]] void failStartUp(const std::exception& failure) {
+  std::fputs(failure.what(), stderr);
+  endProcess(1);
+}
+
 }  // namespace
 
 void runService() {
+  // A console whose reader has gone must not end the service: its lines are
+  // then dropped (a failed console write is ignored where it is made).
+  platform::ignoreBrokenPipes();
   // Every connection holds descriptors; a low soft limit would make accepting
   // fail, which ends the service. When the limit cannot be raised the service
   // still runs, with fewer connections at once.
@@ -141,11 +153,11 @@ void runService() {
   stopEvent = new platform::Event();
   // TCP port of the SOAP listener; 0 until the configuration sets it.
   int32_t serverPort = 0;
+  config::TlsSettings tls;
   try {
-    config::loadConfiguration(serverPort, instanceTable);
+    config::loadConfiguration(serverPort, instanceTable, tls);
   } catch (const std::exception& failure) {
-    std::fputs(failure.what(), stderr);
-    endProcess(1);
+    failStartUp(failure);
   }
   for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
 
@@ -154,6 +166,13 @@ void runService() {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
+  if (tls.enabled()) {
+    try {
+      enableTls(&listener, tls);
+    } catch (const std::exception& failure) {
+      failStartUp(failure);
+    }
+  }
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
