@@ -13,6 +13,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/test_certificates.h"
 
 namespace testing_support {
 namespace {
@@ -65,7 +66,12 @@ std::vector<std::string> browserArguments(const std::string& profile,
   return arguments;
 }
 
-TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
+// Opens the demo page, served over HTTP from 127.0.0.1, and has it print
+// through the service at `scheme`://localhost; `listenerSettings` and
+// `browserOptions` are what HTTPS needs of the service and the browser.
+void expectPageShowsTheDriverReply(const std::string& scheme,
+                                   const std::string& listenerSettings,
+                                   const std::vector<std::string>& browserOptions) {
   std::string chromium = findProgram({"chromium", "chromium-browser"});
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
   std::string python = findProgram({"python3"});
@@ -75,7 +81,8 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   auto simulator = startDriverSimulator(simulatorLink(dir.path(), kPrinter));
   ASSERT_NE(simulator, nullptr) << "no simulator ready line";
   int servicePort = freePort();
-  writeConfig(dir, multiInstanceConfig(servicePort, {{kPrinter, dir.path()}}));
+  writeConfig(dir, multiInstanceConfig(servicePort, {{kPrinter, dir.path()}},
+                                       listenerSettings));
   auto service = startListeningService(dir);
   ASSERT_NE(service, nullptr) << "no listener line";
 
@@ -89,12 +96,15 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
 
   TempDir profile;
   std::string url =
-      "http://127.0.0.1:" + std::to_string(pagePort) +
-      "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
+      "http://127.0.0.1:" + std::to_string(pagePort) + "/index.html?service=" +
+      scheme + "://localhost:" + std::to_string(servicePort) +
       "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
       "&print=1";
-  ChildProcess browser(chromium, browserArguments(profile.path(), url),
-                       profile.path());
+  std::vector<std::string> arguments = browserOptions;
+  std::vector<std::string> common = browserArguments(profile.path(), url);
+  arguments.insert(arguments.begin(), common.begin(), common.end() - 1);
+  arguments.push_back(url);
+  ChildProcess browser(chromium, arguments, profile.path());
   ASSERT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
       << browser.output(Stream::kErr);
 
@@ -114,6 +124,21 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
             std::string::npos);
   EXPECT_NE(received.find("POST / HTTP/1.1\r\n", preflight), std::string::npos)
       << received;
+}
+
+TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
+  expectPageShowsTheDriverReply("http", "", {});
+}
+
+// The browser trusts the test's server certificate by the hash of its public
+// key, as an installed authority would make it trust a till's certificate.
+TEST(BrowserDemoTest, PagePrintsThroughHttps) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  expectPageShowsTheDriverReply(
+      "https", tlsSettings(certificates),
+      {"--ignore-certificate-errors-spki-list=" +
+       publicKeyHash(certificates.certificate)});
 }
 
 }  // namespace
