@@ -93,7 +93,7 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     TlsExchange exchange =
-        tlsRoundTrip(port(), row.version, certificates_.authority, request);
+        TlsClient(certificates_.authority, row.version).roundTrip(port(), request);
     EXPECT_EQ(exchange.handshakeDone, row.accepted);
     EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0,
               row.accepted)
@@ -150,9 +150,8 @@ TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
                    "\"/></appSettings></configuration>");
   auto service = startListeningService(dir);
   ASSERT_NE(service, nullptr);
-  TlsExchange exchange =
-      tlsRoundTrip(port, TLS1_3_VERSION, certificates.authority,
-                   "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  TlsExchange exchange = TlsClient(certificates.authority).roundTrip(
+      port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
       << exchange.reply;
 }

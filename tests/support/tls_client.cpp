@@ -2,26 +2,27 @@
 
 #include <openssl/ssl.h>
 
-#include <memory>
-
 #include "tests/support/loopback.h"
 
 namespace testing_support {
 
-TlsExchange tlsRoundTrip(int port, int version, const std::string& authority,
-                         const std::string& request) {
-  std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> context(
-      SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+TlsClient::TlsClient(const std::string& authority, int version)
+    : context_(SSL_CTX_new(TLS_client_method())) {
   // Security level 0 lets the client offer the old versions at all; whether
   // the service takes them is what the tests ask.
-  SSL_CTX_set_security_level(context.get(), 0);
-  SSL_CTX_set_min_proto_version(context.get(), version);
-  SSL_CTX_set_max_proto_version(context.get(), version);
-  SSL_CTX_load_verify_locations(context.get(), authority.c_str(), nullptr);
-  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_security_level(context_, 0);
+  SSL_CTX_set_min_proto_version(context_, version);
+  SSL_CTX_set_max_proto_version(context_, version);
+  SSL_CTX_load_verify_locations(context_, authority.c_str(), nullptr);
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+}
 
-  Connection connection(port);
-  std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context.get()), SSL_free);
+TlsClient::~TlsClient() { SSL_CTX_free(context_); }
+
+TlsExchange TlsClient::roundTrip(int port, const std::string& request,
+                                 int timeoutSeconds) const {
+  Connection connection(port, timeoutSeconds);
+  std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context_), SSL_free);
   SSL_set_fd(tls.get(), connection.descriptor());
   SSL_set_tlsext_host_name(tls.get(), "localhost");
   SSL_set1_host(tls.get(), "localhost");
