@@ -142,6 +142,14 @@ bool readTextFile(const std::string& path, std::string* text) {
   return true;
 }
 
-bool fileExists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
+bool fileExists(const std::string& path) {
+  return _access(path.c_str(), 0) == 0;
+}
+
+// DeleteFileA() removes a symbolic link itself, and a file other programs
+// hold open once the last of them closes it.
+bool removeFile(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
 
 }  // namespace platform
