@@ -29,7 +29,10 @@ if(NOT EXISTS ${gsoap}/stdsoap2.cpp)
     "is missing")
 endif()
 
-find_package(OpenSSL 3.0 REQUIRED)
+# The Windows build brings its own (cmake/WindowsDependencies.cmake).
+if(NOT TARGET OpenSSL::SSL)
+  find_package(OpenSSL 3.0 REQUIRED)
+endif()
 
 # Every file that includes stdsoap2.h must see these defines: without them
 # struct soap has another layout than the engine's.
@@ -42,5 +45,5 @@ target_compile_definitions(gsoap_engine PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
 target_include_directories(gsoap_engine SYSTEM PUBLIC ${gsoap})
 target_link_libraries(gsoap_engine PUBLIC OpenSSL::SSL OpenSSL::Crypto)
 if(WIN32)
-  target_link_libraries(gsoap_engine PUBLIC ws2_32 crypt32)
+  target_link_libraries(gsoap_engine PUBLIC ws2_32)
 endif()

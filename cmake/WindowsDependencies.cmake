@@ -13,6 +13,25 @@ if(NOT EXISTS ${VARNOLT_TINYXML_SOURCE_DIR}/tinyxml.cpp)
     "(scripts/build-windows.sh fetches them)")
 endif()
 
+# OpenSSL's static libraries, cross-built from Debian's source package by
+# scripts/build-windows.sh, under the targets that FindOpenSSL makes.
+set(VARNOLT_OPENSSL_PREFIX "" CACHE PATH
+    "Where OpenSSL for Windows is installed (holds lib/libssl.a)")
+if(NOT EXISTS ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a)
+  message(FATAL_ERROR
+    "VARNOLT_OPENSSL_PREFIX must name OpenSSL built for Windows "
+    "(scripts/build-windows.sh builds it)")
+endif()
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION ${VARNOLT_OPENSSL_PREFIX}/lib/libcrypto.a
+  INTERFACE_INCLUDE_DIRECTORIES ${VARNOLT_OPENSSL_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES "ws2_32;gdi32;crypt32")
+add_library(OpenSSL::SSL STATIC IMPORTED)
+set_target_properties(OpenSSL::SSL PROPERTIES
+  IMPORTED_LOCATION ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a
+  INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
+
 set(tinyxml ${VARNOLT_TINYXML_SOURCE_DIR})
 add_library(windows_tinyxml STATIC
   ${tinyxml}/tinyxml.cpp ${tinyxml}/tinyxmlparser.cpp
