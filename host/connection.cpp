@@ -24,6 +24,7 @@ void releaseCopy(soap* copy) {
 // per line.
 std::string oneLine(const char* text) {
   std::string line;
+  if (text == nullptr) return line;
   for (const char* at = text; *at != '\0'; ++at) {
     if (*at != '\n') {
       line += *at;
