@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "fuzz/scratch_directory.h"
@@ -127,9 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::InScratchDirectory inScratch;
   host::serveConnection(copy);
   // The engine's diagnostic logs in the current directory would otherwise
-  // grow by every input.
+  // grow by every input. The process keeps them open for appending, so they
+  // are emptied rather than removed.
   for (const char* log : {"RECV.log", "SENT.log", "TEST.log"}) {
-    std::remove(log);
+    std::error_code missing;
+    std::filesystem::resize_file(log, 0, missing);
   }
   return 0;
 }

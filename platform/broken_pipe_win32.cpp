@@ -2,8 +2,8 @@
 
 namespace platform {
 
-// Windows raises no signal for a write whose reader has gone: the write
-// fails with an error of its own.
+// Windows raises no signal for a write to a pipe or connection whose reader
+// has gone: the write fails.
 void ignoreBrokenPipes() {}
 
 }  // namespace platform

@@ -7,6 +7,12 @@ namespace platform {
 
 int lastError();
 
+// True when `error`, a system error number, says that the process or the
+// system has run out of a resource for the moment (descriptors of the
+// process or of the system, socket buffers, memory), so that the same call
+// may succeed once some of it is released. Thread-safe; never fails.
+bool isResourceExhaustion(int error);
+
 // True when `error`, a system error number from accepting a connection, says
 // that the peer reset or abandoned that connection before it was accepted:
 // a failure of that one connection, not of the listener. Thread-safe; never

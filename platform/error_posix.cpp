@@ -6,6 +6,11 @@ namespace platform {
 
 int lastError() { return errno; }
 
+bool isResourceExhaustion(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS ||
+         error == ENOMEM;
+}
+
 bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
 
 }  // namespace platform
