@@ -42,6 +42,7 @@ target_compile_definitions(gsoap_engine PUBLIC
 # The engine still calls OpenSSL's RSA and DH functions of before 3.0, for
 # options that the service does not use.
 target_compile_definitions(gsoap_engine PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
+target_compile_options(gsoap_engine PRIVATE ${VARNOLT_UNCHECKED_FLAGS})
 target_include_directories(gsoap_engine SYSTEM PUBLIC ${gsoap})
 target_link_libraries(gsoap_engine PUBLIC OpenSSL::SSL OpenSSL::Crypto)
 if(WIN32)
