@@ -159,6 +159,7 @@ void shutDown(soap& listener) {
 }  // namespace
 
 void runService() {
+  initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();

@@ -49,13 +49,13 @@ int noPassPhrase(char*, int, int, void*) { return 0; }
 
 }  // namespace
 
-void enableTls(soap* listener, const config::TlsSettings& tls) {
+void initialiseOpenssl() {
 #ifdef _WIN32
-  // Before anything else of OpenSSL: by default it reads an openssl.cnf
-  // from a directory fixed when it was built, which on a till any user may
-  // be able to create.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 #endif
+}
+
+void enableTls(soap* listener, const config::TlsSettings& tls) {
   if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,
                               nullptr, nullptr, nullptr, nullptr) != SOAP_OK) {
     config::failReading("Couldn't set up TLS", __FILE__, __LINE__,

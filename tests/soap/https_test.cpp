@@ -156,6 +156,38 @@ TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
       << exchange.reply;
 }
 
+// OpenSSL reads the file that OPENSSL_CONF names, or one in a directory
+// fixed when it was built, which on a till any user may be able to create.
+// The Windows service reads none: one that leaves TLS 1.2 without a cipher
+// changes nothing.
+TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
+  if (!serviceOnWindows()) {
+    GTEST_SKIP() << "on Linux the service keeps the system's OpenSSL "
+                    "configuration, which only root can change";
+  }
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  std::string noCipher = identity.file("no-cipher.cnf");
+  writeFile(noCipher,
+            "openssl_conf = init\n[init]\nssl_conf = ssl\n"
+            "[ssl]\nsystem_default = policy\n"
+            "[policy]\nCipherString = eNULL\n");
+  TempDir dir;
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {}, tlsSettings(certificates)));
+  std::vector<std::string> command = {"/usr/bin/env",
+                                      "OPENSSL_CONF=" + servicePath(noCipher)};
+  command.insert(command.end(), serviceCommand().begin(),
+                 serviceCommand().end());
+  auto service = startCommand(command, {}, dir.path());
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  TlsExchange exchange =
+      TlsClient(certificates.authority, TLS1_2_VERSION)
+          .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_TRUE(exchange.handshakeDone);
+}
+
 // Start-up with TLS settings that cannot serve: the loader's kind of message
 // on standard error, status 1, and no listener.
 TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
