@@ -36,7 +36,7 @@ if [ ! -f "$openssl_prefix/lib/libssl.a" ]; then
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DBUILD_TESTING=ON \
   -DVARNOLT_GSOAP_SOURCE_DIR="$gsoap_dir" \
   -DVARNOLT_TINYXML_SOURCE_DIR="$tinyxml_dir" \
   -DVARNOLT_OPENSSL_PREFIX="$openssl_prefix" "$@" >/dev/null

@@ -28,11 +28,11 @@ trap '"$wineserver" -k || true' EXIT
 # Both parts run, whatever the first one's outcome; either failing fails the
 # run.
 status=0
-ctest --test-dir build-windows --output-on-failure -j"$(nproc)" || status=1
+ctest --test-dir build-windows --no-tests=error --output-on-failure -j"$(nproc)" || status=1
 
 cmake -S . -B build-wine -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOLT_SERVICE_ON_WINDOWS=ON \
   "-DVARNOLT_SERVICE_COMMAND=$wine;$PWD/build-windows/Varnolt.exe" >/dev/null
 cmake --build build-wine -j"$(nproc)"
-ctest --test-dir build-wine --output-on-failure -j"$(nproc)" || status=1
+ctest --test-dir build-wine --no-tests=error --output-on-failure -j"$(nproc)" || status=1
 exit "$status"
