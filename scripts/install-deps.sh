@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, and
-# the further packages given as arguments; only the missing ones, so a second
-# run asks apt for nothing. Also adds Debian's source lists: the build
-# compiles gSOAP's engine from its source package (scripts/fetch-sources.sh).
-#   scripts/install-deps.sh [PACKAGE...]
+# Installs the Debian packages of a package set, and the further packages
+# given after it; only the missing ones, so a second run asks apt for
+# nothing. Also adds Debian's source lists: the build compiles gSOAP's
+# engine from its source package (scripts/fetch-sources.sh).
+#   scripts/install-deps.sh [service|all] [PACKAGE...]
+#   service  building and running the service and the driver simulator, and
+#            the demo's page server and curl call
+#   all      that, and everything the tests, sanitizers, fuzzing and packaging
+#            need, npm included (the default)
 set -euo pipefail
 
-packages=(
+service_packages=(
   cmake g++ make pkg-config dpkg-dev
   gsoap libssl-dev libtinyxml-dev
-  googletest libgtest-dev libgmock-dev
-  curl openssl python3 python3-zeep chromium
-  clang-14 libclang-rt-14-dev
-  "$@"
+  curl python3
 )
+test_packages=(
+  googletest libgtest-dev libgmock-dev
+  openssl python3-zeep chromium
+  clang-14 libclang-rt-14-dev
+)
+
+set_name=all
+case "${1:-}" in
+  service | all)
+    set_name=$1
+    shift
+    ;;
+esac
+case "$set_name" in
+  service) packages=("${service_packages[@]}" "$@") ;;
+  all) packages=("${service_packages[@]}" "${test_packages[@]}" "$@") ;;
+esac
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -36,6 +54,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# npm installs the npm SOAP clients of the tests; a Node.js from elsewhere
+# may bring its own, and Debian's would conflict with it.
+if [ "$set_name" = all ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 $sudo apt-get update -qq

@@ -1,6 +1,7 @@
 // The demo web page in headless Chromium: served from another origin than
 // the service, it sends the browser's pre-flight request and then its POST,
-// and shows the reply of the driver, played by the driver simulator.
+// and shows the outcome: the reply of the driver, played by the driver
+// simulator, a failure text, a fault, or a reply that is not XML.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -66,79 +67,162 @@ std::vector<std::string> browserArguments(const std::string& profile,
   return arguments;
 }
 
-// Opens the demo page, served over HTTP from 127.0.0.1, and has it print
-// through the service at `scheme`://localhost; `listenerSettings` and
-// `browserOptions` are what HTTPS needs of the service and the browser.
-void expectPageShowsTheDriverReply(const std::string& scheme,
-                                   const std::string& listenerSettings,
-                                   const std::vector<std::string>& browserOptions) {
-  std::string chromium = findProgram({"chromium", "chromium-browser"});
-  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
-  std::string python = findProgram({"python3"});
-  ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
+// The page's outcome section once a print call has ended: its state, its
+// verdict and the text shown.
+std::string outcomeSection(const std::string& state, const std::string& verdict,
+                           const std::string& text) {
+  std::string section =
+      "<section id=\"outcome\" data-state=\"" + state + "\">\n";
+  section += "    <p id=\"verdict\">" + verdict + "</p>\n";
+  return section + "    <pre id=\"result\">" + text + "</pre>";
+}
 
-  TempDir dir;
-  auto simulator = startDriverSimulator(simulatorLink(dir.path(), kPrinter));
-  ASSERT_NE(simulator, nullptr) << "no simulator ready line";
-  int servicePort = freePort();
-  writeConfig(dir, multiInstanceConfig(servicePort, {{kPrinter, dir.path()}},
-                                       listenerSettings));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+// A service with printer 1 played by the driver simulator, and the page
+// served by another process on another port.
+class BrowserDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = findProgram({"chromium", "chromium-browser"});
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
+    std::string python = findProgram({"python3"});
+    ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
 
-  int pagePort = freePort();
-  ChildProcess pages(python,
-                     {"-u", "-m", "http.server", std::to_string(pagePort),
-                      "--bind", "127.0.0.1", "--directory", VARNOLT_WEB_DIR},
-                     dir.path());
-  ASSERT_TRUE(pages.waitFor(Stream::kOut, "Serving HTTP"))
-      << pages.output(Stream::kErr);
+    simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
+    ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
+    writeConfig(dir_, multiInstanceConfig(servicePort_,
+                                          {{kPrinter, dir_.path()}},
+                                          listenerSettings_));
+    service_ = startListeningService(dir_);
+    ASSERT_NE(service_, nullptr) << "no listener line";
 
-  TempDir profile;
-  std::string url =
-      "http://127.0.0.1:" + std::to_string(pagePort) + "/index.html?service=" +
-      scheme + "://localhost:" + std::to_string(servicePort) +
-      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
-      "&print=1";
-  std::vector<std::string> arguments = browserOptions;
-  std::vector<std::string> common = browserArguments(profile.path(), url);
-  arguments.insert(arguments.begin(), common.begin(), common.end() - 1);
-  arguments.push_back(url);
-  ChildProcess browser(chromium, arguments, profile.path());
-  ASSERT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
-      << browser.output(Stream::kErr);
+    pages_ = std::make_unique<ChildProcess>(
+        python,
+        std::vector<std::string>{"-u", "-m", "http.server",
+                                 std::to_string(pagePort_), "--bind",
+                                 "127.0.0.1", "--directory", VARNOLT_WEB_DIR},
+        dir_.path());
+    ASSERT_TRUE(pages_->waitFor(Stream::kOut, "Serving HTTP"))
+        << pages_->output(Stream::kErr);
+  }
 
-  std::string page = browser.output(Stream::kOut);
+  std::string address(int port) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+  }
+
+  // The page's DOM after it has sent `ticket` to `printer` at `service` and
+  // shown the outcome.
+  std::string pageAfterPrint(const std::string& service,
+                             const std::string& ticket,
+                             const std::string& printer) {
+    TempDir profile;
+    std::string url = address(pagePort_) + "index.html?service=" + service +
+                      "&ticket=" + ticket + "&printer=" + printer + "&print=1";
+    std::vector<std::string> arguments = browserArguments(profile.path(), url);
+    arguments.insert(arguments.end() - 1, browserOptions_.begin(),
+                     browserOptions_.end());
+    ChildProcess browser(chromium_, arguments, profile.path());
+    EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
+        << browser.output(Stream::kErr);
+    return browser.output(Stream::kOut);
+  }
+
+  // What a fixture that derives from this one asks of the service and of
+  // the browser, set before SetUp().
+  std::string listenerSettings_;
+  std::vector<std::string> browserOptions_;
+  std::string chromium_;
+  TempDir dir_;
+  int servicePort_ = freePort();
+  int pagePort_ = freePort();
+  std::unique_ptr<ChildProcess> simulator_;
+  std::unique_ptr<ChildProcess> service_;
+  std::unique_ptr<ChildProcess> pages_;
+};
+
+TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
+
   // The simulator echoes the receipt after its number; the page shows the
   // result's line-end escapes as line ends.
-  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
-                      "OK 1\nCoffee\nTotal</pre>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
       << page;
+  EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
+            std::string::npos)
+      << "the button is still disabled: " << page;
   // The browser asked before it posted, and posted only because the answer
   // allowed it.
-  std::string received = readFile(dir.file("RECV.log"));
+  std::string received = readFile(dir_.file("RECV.log"));
   size_t preflight = received.find("OPTIONS / HTTP/1.1\r\n");
   ASSERT_NE(preflight, std::string::npos) << received;
   EXPECT_NE(received.find("Access-Control-Request-Method: POST", preflight),
             std::string::npos);
   EXPECT_NE(received.find("POST / HTTP/1.1\r\n", preflight), std::string::npos)
       << received;
+  // The page names no icon, so the browser asks for none.
+  EXPECT_EQ(pages_->output(Stream::kErr).find("favicon"), std::string::npos)
+      << pages_->output(Stream::kErr);
 }
 
-TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
-  expectPageShowsTheDriverReply("http", "", {});
+// The same with the service speaking HTTPS. The browser trusts the test's
+// server certificate by the hash of its public key, as an installed
+// authority makes it trust a till's certificate.
+class BrowserHttpsDemoTest : public BrowserDemoTest {
+ protected:
+  void SetUp() override {
+    TestCertificates certificates = makeTestCertificates(identity_);
+    listenerSettings_ = tlsSettings(certificates);
+    browserOptions_ = {"--ignore-certificate-errors-spki-list=" +
+                       publicKeyHash(certificates.certificate)};
+    BrowserDemoTest::SetUp();
+  }
+
+  TempDir identity_;
+};
+
+TEST_F(BrowserHttpsDemoTest, PagePrintsThroughHttps) {
+  std::string page = pageAfterPrint(
+      "https://localhost:" + std::to_string(servicePort_) + "/",
+      "Coffee%0ATotal", "1");
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
+      << page;
+  EXPECT_NE(readFile(dir_.file("RECV.log")).find("POST / HTTP/1.1\r\n"),
+            std::string::npos);
 }
 
-// The browser trusts the test's server certificate by the hash of its public
-// key, as an installed authority would make it trust a till's certificate.
-TEST(BrowserDemoTest, PagePrintsThroughHttps) {
-  TempDir identity;
-  TestCertificates certificates = makeTestCertificates(identity);
-  expectPageShowsTheDriverReply(
-      "https", tlsSettings(certificates),
-      {"--ignore-certificate-errors-spki-list=" +
-       publicKeyHash(certificates.certificate)});
+TEST_F(BrowserDemoTest, PageShowsWhatWentWrong) {
+  const struct {
+    const char* name;
+    bool toService;
+    const char* printer;
+    std::string section;
+  } cases[] = {
+      {"a failure text", true, "9",
+       outcomeSection("failed",
+                      "Not printed: no printer with that number is configured",
+                      "Bad Com: 009")},
+      // The number field keeps no text that is not a number, so the request
+      // carries an empty printer, which the engine refuses.
+      {"a fault", true, "abc",
+       outcomeSection("fault", "Refused by the service (HTTP 500)",
+                      "Validation constraint violation: data type mismatch  "
+                      "in element 'printer'")},
+      // The page server answers a POST with an HTML error page.
+      {"a reply that is not XML", false, "1",
+       "<section id=\"outcome\" data-state=\"error\">\n"
+       "    <p id=\"verdict\">No usable reply (HTTP 501, not SOAP XML)</p>\n"
+       "    <pre id=\"result\">&lt;!DOCTYPE HTML&gt;"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string page = pageAfterPrint(
+        address(row.toService ? servicePort_ : pagePort_), "x", row.printer);
+    EXPECT_NE(page.find(row.section), std::string::npos) << page;
+  }
 }
 
 }  // namespace
