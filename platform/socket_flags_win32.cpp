@@ -6,4 +6,8 @@ namespace platform {
 // signal.
 int quietSendFlags() { return 0; }
 
+// A Windows listener binds its port again at once after a restart; address
+// reuse there would let another program take a port in use.
+int listenerBindOption() { return 0; }
+
 }  // namespace platform
