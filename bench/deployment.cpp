@@ -7,6 +7,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/test_certificates.h"
 
 namespace bench {
 namespace {
@@ -66,7 +67,7 @@ void Deployment::startServer(const std::vector<std::string>& command,
 
 std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
                                                 int printers,
-                                                int stalledPrinters) {
+                                                int stalledPrinters, bool tls) {
   std::unique_ptr<Deployment> deployment(new Deployment(storage));
   deployment->addPrinters(printers);
   deployment->port_ = testing_support::freePort();
@@ -84,9 +85,17 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
                      kDriverPassword, kStalledWaitTimeoutMs});
   }
   std::string directory = makeDirectory(deployment->root_.file("service"));
+  std::string listenerSettings;
+  if (tls) {
+    testing_support::TestCertificates certificates =
+        testing_support::makeTestCertificates(deployment->root_);
+    deployment->authority_ = certificates.authority;
+    listenerSettings = testing_support::tlsSettings(certificates);
+  }
   testing_support::writeFile(
       directory + "/Varnolt.exe.config",
-      testing_support::multiInstanceConfig(deployment->port_, links));
+      testing_support::multiInstanceConfig(deployment->port_, links,
+                                           listenerSettings));
   deployment->startServer(testing_support::serviceCommand(), {}, directory);
   return deployment;
 }

@@ -23,9 +23,11 @@ class Deployment final {
   // The service with `printers` loaded printers on COM ports 1..printers,
   // each with a driver simulator that answers at once, and `stalledPrinters`
   // more on the ports after them whose driver never answers. The service's
-  // own directory (configuration, logs) is on `storage` too.
+  // own directory (configuration, logs) is on `storage` too. With `tls` it
+  // speaks HTTPS only, with an RSA-2048 certificate made for the run.
   static std::unique_ptr<Deployment> service(const Storage& storage,
-                                             int printers, int stalledPrinters);
+                                             int printers, int stalledPrinters,
+                                             bool tls = false);
   // The echo server, its current directory on `storage`.
   static std::unique_ptr<Deployment> echo(const Storage& storage);
   // `printers` working directories with their simulators and no server.
@@ -38,6 +40,8 @@ class Deployment final {
   Deployment& operator=(const Deployment&) = delete;
 
   int port() const { return port_; }  // 0 without a server
+  // The CA certificate that a TLS client trusts; empty for plain HTTP.
+  const std::string& authority() const { return authority_; }
   int serverPid() const;              // 0 without a server
   std::vector<int> simulatorPids() const;
   // The loaded printers' COM ports and working directories, in port order.
@@ -63,6 +67,7 @@ class Deployment final {
   std::vector<std::unique_ptr<testing_support::ChildProcess>> simulators_;
   std::unique_ptr<testing_support::ChildProcess> server_;
   int port_ = 0;
+  std::string authority_;
 };
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tests/support/loopback.h"
+#include "tests/support/tls_client.h"
 
 namespace bench {
 namespace {
@@ -13,13 +14,22 @@ using testing_support::Connection;
 // that a lost reply cannot hold a run for long.
 constexpr int kReplyTimeoutSeconds = 30;
 
-bool postOnce(int port, const std::string& request) {
+bool isPrintReply(const std::string& reply) {
+  return reply.compare(0, 13, "HTTP/1.1 200 ") == 0 &&
+         reply.find("<result>") != std::string::npos;
+}
+
+// `tls` null: plain HTTP.
+bool postOnce(int port, const std::string& request,
+              const testing_support::TlsClient* tls) {
   try {
+    if (tls != nullptr) {
+      return isPrintReply(
+          tls->roundTrip(port, request, kReplyTimeoutSeconds).reply);
+    }
     Connection connection(port, kReplyTimeoutSeconds);
     if (!connection.send(request)) return false;
-    std::string reply = connection.receiveAll();
-    return reply.compare(0, 13, "HTTP/1.1 200 ") == 0 &&
-           reply.find("<result>") != std::string::npos;
+    return isPrintReply(connection.receiveAll());
   } catch (const std::exception&) {
     return false;
   }
@@ -35,13 +45,18 @@ std::string printRequest(int printer) {
 }
 
 Round loadServer(int port, const std::vector<int>& printers, int clients,
-                 const RunLimits& limits) {
+                 const RunLimits& limits, const std::string& authority) {
   std::vector<std::string> requests;
   for (int client = 0; client < clients; ++client) {
     requests.push_back(printRequest(printers[client % printers.size()]));
   }
-  return measure(clients, limits,
-                 [&](int client) { return postOnce(port, requests[client]); });
+  std::unique_ptr<testing_support::TlsClient> tls;
+  if (!authority.empty()) {
+    tls = std::make_unique<testing_support::TlsClient>(authority);
+  }
+  return measure(clients, limits, [&](int client) {
+    return postOnce(port, requests[client], tls.get());
+  });
 }
 
 HeldConnections::HeldConnections() = default;

@@ -20,11 +20,12 @@ namespace bench {
 extern const char kBenchTicket[];
 
 // Runs a round of `clients` threads against 127.0.0.1:`port`; client i
-// prints on printers[i % printers.size()]. A request counts as failed when
-// it cannot connect or its reply is not a 200 with a result. REQUIRES:
-// printers is not empty.
+// prints on printers[i % printers.size()]. With an `authority` (a CA
+// certificate file) every request goes over TLS, a handshake each, trusting
+// that authority. A request counts as failed when it cannot connect or its
+// reply is not a 200 with a result. REQUIRES: printers is not empty.
 Round loadServer(int port, const std::vector<int>& printers, int clients,
-                 const RunLimits& limits);
+                 const RunLimits& limits, const std::string& authority = "");
 
 // Connections opened and left open: silent ones, or ones that have sent a
 // print request and wait for its reply. Closed when the object goes.

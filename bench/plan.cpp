@@ -89,6 +89,28 @@ void compareAtScale(const Settings& settings, const Storage& storage,
   }
 }
 
+// The service plain and over TLS, side by side with one printer per client,
+// at 1 and at kTlsClients clients: a handshake per request is the cost.
+void compareTls(const Settings& settings, const Storage& storage,
+                Results* results) {
+  const int printers = settings.tlsClients;
+  auto plain = Deployment::service(storage, printers, 0);
+  auto tls = Deployment::service(storage, printers, 0, true);
+  std::vector<Contender> contenders;
+  for (int clients : {1, settings.tlsClients}) {
+    contenders.push_back(serverContender(*plain, kService, storage.name,
+                                         printers, clients, settings.limits));
+    contenders.push_back(serverContender(*tls, kServiceTls, storage.name,
+                                         printers, clients, settings.limits));
+  }
+  for (RunRow& row : compare(contenders, settings.rounds)) {
+    progress(runName(row));
+    results->tlsRuns.push_back(std::move(row));
+  }
+  noteEnded("plain service beside TLS", *plain, results);
+  noteEnded("TLS service", *tls, results);
+}
+
 }  // namespace
 
 Results runBenchmark(const Settings& settings) {
@@ -118,16 +140,22 @@ Results runBenchmark(const Settings& settings) {
                runName(results.stalls.back().with) + " with");
     });
   }
+  if (settings.runs("tls")) {
+    attempt(&results, "TLS against plain", [&] {
+      compareTls(settings, settings.storages.front(), &results);
+    });
+  }
   if (!settings.runs("silent")) return results;
-  attempt(&results, "silent connections", [&] {
-    results.silent = runSilentConnections(settings.storages.front(),
-                                          settings.silentConnections);
-    if (!results.silent.ended.empty()) {
-      throw std::runtime_error(results.silent.ended);
-    }
-    progress(std::to_string(results.silent.connections) +
-             " silent connections held");
-  });
+  for (bool tls : {false, true}) {
+    std::string what = tls ? "silent TLS connections" : "silent connections";
+    attempt(&results, what, [&] {
+      SilentResult& silent = tls ? results.silentTls : results.silent;
+      silent = runSilentConnections(settings.storages.front(),
+                                    settings.silentConnections, tls);
+      if (!silent.ended.empty()) throw std::runtime_error(silent.ended);
+      progress(std::to_string(silent.connections) + " " + what + " held");
+    });
+  }
   return results;
 }
 

@@ -15,7 +15,9 @@ namespace bench {
 struct Results {
   std::vector<RunRow> runs;
   std::vector<StallResult> stalls;  // one per storage
+  std::vector<RunRow> tlsRuns;  // the service with and without TLS
   SilentResult silent;
+  SilentResult silentTls;
   long idleTicks = -1;
   size_t contextSize = 0;  // sizeof(struct soap) in the service's build
   std::vector<std::string> problems;  // what could not be measured, and why

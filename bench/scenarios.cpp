@@ -55,6 +55,7 @@ double cpuSecondsPer1000(long ticks, long requests) {
 const char kService[] = "service";
 const char kEcho[] = "A: echo server";
 const char kExchangeLoop[] = "B: exchange loop";
+const char kServiceTls[] = "service over TLS";
 
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
@@ -67,8 +68,9 @@ Contender serverContender(const Deployment& deployment,
   std::vector<int> targets = deployment.printers();
   if (targets.empty()) targets.push_back(1);
   int port = deployment.port();
-  contender.round = [port, targets, clients, limits] {
-    return loadServer(port, targets, clients, limits);
+  std::string authority = deployment.authority();
+  contender.round = [port, targets, clients, limits, authority] {
+    return loadServer(port, targets, clients, limits, authority);
   };
   contender.serverPid = deployment.serverPid();
   contender.simulatorPids = deployment.simulatorPids();
@@ -133,8 +135,9 @@ StallResult runStall(const Storage& storage, int printers, int stalledCalls,
   return result;
 }
 
-SilentResult runSilentConnections(const Storage& storage, int connections) {
-  auto deployment = Deployment::service(storage, 1, 0);
+SilentResult runSilentConnections(const Storage& storage, int connections,
+                                  bool tls) {
+  auto deployment = Deployment::service(storage, 1, 0, tls);
   SilentResult result;
   result.connections = connections;
   result.before = settledSample(deployment->serverPid());

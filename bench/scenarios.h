@@ -19,6 +19,7 @@ namespace bench {
 extern const char kService[];
 extern const char kEcho[];          // baseline A
 extern const char kExchangeLoop[];  // baseline B
+extern const char kServiceTls[];    // the service with a certificate
 
 // One system's load runs and the processes' readings around them. Figures
 // that do not apply to a system are negative.
@@ -77,8 +78,10 @@ struct SilentResult {
 };
 
 // The service's memory and threads before and with `connections` connections
-// that never send a byte.
-SilentResult runSilentConnections(const Storage& storage, int connections);
+// that never send a byte; with `tls`, connections to a TLS listener, each
+// waiting in its handshake.
+SilentResult runSilentConnections(const Storage& storage, int connections,
+                                  bool tls);
 
 // The server's CPU ticks over `seconds` without traffic.
 long idleTicks(const Deployment& deployment, int seconds);

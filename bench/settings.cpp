@@ -16,7 +16,7 @@ std::string usage() {
          ")\n"
          "  --tmpfs-dir  parent of the working directories in memory (default "
          "/dev/shm)\n"
-         "  --only PART  run only this part (service, echo, exchange, stall, "
+         "  --only PART  run only this part (service, echo, exchange, stall, tls, "
          "silent); may be repeated\n";
 }
 
@@ -63,6 +63,7 @@ Settings parseSettings(int argc, char** argv) {
     // several reply time-outs.
     settings.limits = {0.02, 0.1, 1, 30};
     settings.silentConnections = 20;
+    settings.tlsClients = 2;
     settings.stalledCalls = 3;
     settings.idleSeconds = 1;
   }

@@ -23,11 +23,13 @@ struct Settings {
   int rounds = 6;        // interleaved rounds of each compared system
   RunLimits limits{0.1, 0.5, 0, 1000000};  // of one round
   int silentConnections = 1000;
+  int tlsClients = 8;  // TLS against plain at 1 and at this many clients
   int stalledCalls = 50;
   int idleSeconds = 10;
   std::vector<Storage> storages;
   std::string outputPath;
-  // The parts to run ("service", "echo", "exchange", "stall", "silent");
+  // The parts to run ("service", "echo", "exchange", "stall", "tls",
+  // "silent");
   // empty runs them all.
   std::vector<std::string> only;
 

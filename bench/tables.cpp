@@ -26,18 +26,21 @@ void addRunRow(Table* table, const RunRow& row) {
        mebibytes(row.peakRssKiB)});
 }
 
+// A table for RunRows, without rows yet.
+Table runColumns() {
+  return Table({"System", "Storage", "Printers", "Clients", "Requests",
+                "Errors", "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
+                "CPU s/1000 simulators", "Peak RSS MiB"});
+}
+
 Table runsTable(const Results& results) {
-  Table table({"System", "Storage", "Printers", "Clients", "Requests", "Errors",
-               "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
-               "CPU s/1000 simulators", "Peak RSS MiB"});
+  Table table = runColumns();
   for (const RunRow& row : results.runs) addRunRow(&table, row);
   return table;
 }
 
 Table stallTable(const Results& results) {
-  Table table({"System", "Storage", "Printers", "Clients", "Requests", "Errors",
-               "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
-               "CPU s/1000 simulators", "Peak RSS MiB"});
+  Table table = runColumns();
   for (const StallResult& stall : results.stalls) {
     RunRow without = stall.without;
     without.system = "without stall";
@@ -50,14 +53,18 @@ Table stallTable(const Results& results) {
   return table;
 }
 
-Table silentTable(const Results& results) {
-  const SilentResult& silent = results.silent;
-  Table table({"Connections", "Held", "RSS before MiB", "RSS with MiB",
-               "RSS per connection KiB", "Threads before", "Threads with",
-               "Threads per connection", "sizeof(struct soap) KiB"});
-  int count = silent.connections > 0 ? silent.connections : 1;
-  table.addRow(
-      {std::to_string(silent.connections), silent.held ? "yes" : "no",
+Table tlsTable(const Results& results) {
+  Table table = runColumns();
+  for (const RunRow& row : results.tlsRuns) addRunRow(&table, row);
+  return table;
+}
+
+void addSilentRow(Table* table, const char* listener,
+                  const SilentResult& silent, size_t contextSize) {
+  if (silent.connections == 0) return;
+  int count = silent.connections;
+  table->addRow(
+      {listener, std::to_string(silent.connections), silent.held ? "yes" : "no",
        mebibytes(silent.before.rssKiB), mebibytes(silent.after.rssKiB),
        fixed(static_cast<double>(silent.after.rssKiB - silent.before.rssKiB) /
                  count,
@@ -67,7 +74,17 @@ Table silentTable(const Results& results) {
        fixed(static_cast<double>(silent.after.threads - silent.before.threads) /
                  count,
              2),
-       fixed(results.contextSize / 1024.0, 1)});
+       fixed(contextSize / 1024.0, 1)});
+}
+
+Table silentTable(const Results& results) {
+  Table table({"Listener", "Connections", "Held", "RSS before MiB",
+               "RSS with MiB", "RSS per connection KiB", "Threads before",
+               "Threads with", "Threads per connection",
+               "sizeof(struct soap) KiB"});
+  addSilentRow(&table, "plain", results.silent, results.contextSize);
+  addSilentRow(&table, "TLS, in the handshake", results.silentTls,
+               results.contextSize);
   return table;
 }
 
@@ -117,6 +134,8 @@ Report makeReport(const Settings& settings, const Results& results) {
   report.addTable("Throughput and latency", runsTable(results));
   report.addTable("Stalled printer (the other printers' load)",
                   stallTable(results));
+  report.addTable("TLS against plain (a handshake per request, RSA-2048)",
+                  tlsTable(results));
   report.addTable("Silent connections", silentTable(results));
   Table idle({"Seconds", "Service CPU ticks"});
   idle.addRow(

@@ -1,33 +1,36 @@
-# gSOAP and TinyXML built for Windows from their sources (Debian's source
-# packages, which scripts/build-windows.sh fetches), under the same target
-# names as the pkg-config imports of the native build, and GoogleTest from
-# Debian's sources for the test programs.
-set(VARNOLT_GSOAP_SOURCE_DIR "" CACHE PATH
-    "The unpacked gSOAP source package (holds gsoap/stdsoap2.cpp)")
+# TinyXML built for Windows from its sources (Debian's source package, which
+# scripts/build-windows.sh fetches), under the same target name as the
+# pkg-config import of the native build, and GoogleTest from Debian's sources
+# for the test programs. The engine is cmake/GsoapEngine.cmake's.
 set(VARNOLT_TINYXML_SOURCE_DIR "" CACHE PATH
     "The unpacked TinyXML source package (holds tinyxml.cpp)")
 set(VARNOLT_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest's sources, built for the Windows test programs")
 
-set(gsoap ${VARNOLT_GSOAP_SOURCE_DIR}/gsoap)
-if(NOT EXISTS ${gsoap}/stdsoap2.cpp)
-  message(FATAL_ERROR
-    "VARNOLT_GSOAP_SOURCE_DIR must name gSOAP's sources: ${gsoap}/stdsoap2.cpp "
-    "is missing (scripts/build-windows.sh fetches them)")
-endif()
 if(NOT EXISTS ${VARNOLT_TINYXML_SOURCE_DIR}/tinyxml.cpp)
   message(FATAL_ERROR
     "VARNOLT_TINYXML_SOURCE_DIR must name TinyXML's sources "
     "(scripts/build-windows.sh fetches them)")
 endif()
 
-# The defines of Debian's libgsoap++: struct soap must have the same layout
-# in the engine and in everything that includes stdsoap2.h.
-add_library(windows_gsoap STATIC ${gsoap}/stdsoap2.cpp ${gsoap}/dom.cpp)
-target_compile_definitions(windows_gsoap PUBLIC WITH_IPV6 WITH_DOM)
-target_include_directories(windows_gsoap SYSTEM PUBLIC ${gsoap})
-target_link_libraries(windows_gsoap PUBLIC ws2_32)
-add_library(PkgConfig::GSOAP ALIAS windows_gsoap)
+# OpenSSL's static libraries, cross-built from Debian's source package by
+# scripts/build-windows.sh, under the targets that FindOpenSSL makes.
+set(VARNOLT_OPENSSL_PREFIX "" CACHE PATH
+    "Where OpenSSL for Windows is installed (holds lib/libssl.a)")
+if(NOT EXISTS ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a)
+  message(FATAL_ERROR
+    "VARNOLT_OPENSSL_PREFIX must name OpenSSL built for Windows "
+    "(scripts/build-windows.sh builds it)")
+endif()
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION ${VARNOLT_OPENSSL_PREFIX}/lib/libcrypto.a
+  INTERFACE_INCLUDE_DIRECTORIES ${VARNOLT_OPENSSL_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES "ws2_32;gdi32;crypt32")
+add_library(OpenSSL::SSL STATIC IMPORTED)
+set_target_properties(OpenSSL::SSL PROPERTIES
+  IMPORTED_LOCATION ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a
+  INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
 
 set(tinyxml ${VARNOLT_TINYXML_SOURCE_DIR})
 add_library(windows_tinyxml STATIC

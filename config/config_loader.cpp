@@ -25,8 +25,18 @@ void storeInstance(const instances::DriverInstance& instance, int32_t serverPort
       ", WorkingDir: " + instance.workingDir);
 }
 
+// A certificate is of no use without its key, nor a key without its
+// certificate: the name of the half that is missing, or null when both or
+// neither are set.
+const char* missingTlsHalf(const TlsSettings& tls, const char* certificateName,
+                           const char* keyName) {
+  if (tls.certificateFile && !tls.keyFile) return keyName;
+  if (tls.keyFile && !tls.certificateFile) return certificateName;
+  return nullptr;
+}
+
 void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
-                     instances::InstanceTable& table) {
+                     instances::InstanceTable& table, TlsSettings& tls) {
   std::string password;
   int32_t waitTimeout = 60000;
   int32_t comPort = 1;
@@ -43,16 +53,35 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
       comPort = toInteger(requiredAttribute(setting, "value"));
     } else if (key == "workingDir") {
       workingDir = requiredAttribute(setting, "value");
+    } else if (key == "serverCertificate") {
+      tls.certificateFile = requiredAttribute(setting, "value");
+    } else if (key == "serverKey") {
+      tls.keyFile = requiredAttribute(setting, "value");
     }
   });
+  if (const char* key = missingTlsHalf(tls, "serverCertificate", "serverKey")) {
+    failReading(std::string("Key '") + key + "' does not exist", __FILE__,
+                __LINE__);
+  }
   storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
                 table);
 }
 
 void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
-                 instances::InstanceTable& table) {
+                 instances::InstanceTable& table, TlsSettings& tls) {
   const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
   serverPort = toInteger(requiredAttribute(port, "value"));
+  if (const TiXmlElement* certificate =
+          varnolt.FirstChildElement("ServerCertificate")) {
+    tls.certificateFile = requiredAttribute(*certificate, "value");
+  }
+  if (const TiXmlElement* key = varnolt.FirstChildElement("ServerKey")) {
+    tls.keyFile = requiredAttribute(*key, "value");
+  }
+  if (const char* element =
+          missingTlsHalf(tls, "ServerCertificate", "ServerKey")) {
+    requiredChild(varnolt, element, "Varnolt");
+  }
   const TiXmlElement& configs =
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
   forEachChildElement(configs, [&](const TiXmlElement& config) {
@@ -68,7 +97,8 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
 
 }  // namespace
 
-void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table) {
+void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
+                       TlsSettings& tls) {
   TiXmlDocument document;
   loadDocument(document, kConfigFileName);
   const TiXmlElement& configuration =
@@ -77,9 +107,9 @@ void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table) {
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");
   if (appSettings != nullptr) {
-    loadAppSettings(*appSettings, serverPort, table);
+    loadAppSettings(*appSettings, serverPort, table, tls);
   } else if (varnolt != nullptr) {
-    loadVarnolt(*varnolt, serverPort, table);
+    loadVarnolt(*varnolt, serverPort, table, tls);
   } else {
     throw std::runtime_error("No \"appSettings\" nor \"Varnolt\" element!");
   }

@@ -26,14 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int32_t serverPort = 0;
   instances::InstanceTable table;
+  config::TlsSettings tls;
   try {
-    config::loadConfiguration(serverPort, table);
+    config::loadConfiguration(serverPort, table, tls);
   } catch (const std::runtime_error& failure) {
     // The host writes the message as the only word on the failure.
     if (*failure.what() == '\0') std::abort();
     return 0;
   }
-  // What a loaded table promises the host.
+  // What a loaded configuration promises the host.
+  if (tls.certificateFile.has_value() != tls.keyFile.has_value()) std::abort();
   if (table.count() > config::kMaxInstances) std::abort();
   for (auto& [comPort, instance] : table) {
     if (instance.comPort != comPort || !instance.watchedNames.empty() ||

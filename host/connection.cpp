@@ -1,8 +1,10 @@
 #include "host/connection.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/thread.h"
+#include "soap/engine_logs.h"
 #include "soap/socket_number.h"
 #include "soapVarnoltService.h"
 
@@ -16,6 +18,37 @@ void releaseCopy(soap* copy) {
   soap_destroy(copy);
   soap_end(copy);
   soap_free(copy);
+}
+
+// The engine's text for a failure, on one line: OpenSSL's reasons come one
+// per line.
+std::string oneLine(const char* text) {
+  std::string line;
+  if (text == nullptr) return line;
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (*at != '\n') {
+      line += *at;
+    } else if (at[1] != '\0') {
+      line += "; ";
+    }
+  }
+  return line;
+}
+
+// A TLS listener's connections arrive here before their handshake, so that a
+// client that never completes it holds up only this thread, for at most the
+// connection's time-outs. The handshake runs on the service object, the
+// context that then serves: its construction copied the handed context
+// again, and TLS set up on that copy would leave the service answering in
+// plaintext. Returns false, with the connection closed, when it fails.
+bool completeHandshake(VarnoltService& service, soap* handedCopy) {
+  if (service.ctx == nullptr) return true;
+  if (soap_ssl_accept(&service) == SOAP_OK) return true;
+  // No hook of the engine sees a failed handshake. The handed copy still
+  // names the socket that the engine has just closed.
+  soapbinding::trace(handedCopy, "TLS handshake failed: %s",
+                     oneLine(*soap_faultstring(&service)).c_str());
+  return false;
 }
 
 }  // namespace
@@ -47,7 +80,7 @@ void serveConnection(void* handedCopy) {
   // The service object takes over the connection's socket; it is destroyed,
   // and closes that socket, when this block ends.
   VarnoltService service(*copy);
-  service.serve();
+  if (completeHandshake(service, copy)) service.serve();
   // By now the socket's number may belong to a newer connection, so the
   // copy must not close it.
   copy->socket = SOAP_INVALID_SOCKET;

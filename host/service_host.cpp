@@ -11,6 +11,7 @@
 
 #include "config/config_loader.h"
 #include "host/connection.h"
+#include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
@@ -146,9 +147,17 @@ void shutDown(soap& listener) {
   }
 }
 
+// A start-up step's failure, raised as an exception with its full message
+// text: the text without a line end, then status 1.
+[[noreturn]] void failStartUp(const std::exception& failure) {
+  std::fputs(failure.what(), stderr);
+  endProcess(1);
+}
+
 }  // namespace
 
 void runService() {
+  initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();
@@ -161,11 +170,11 @@ void runService() {
   stopEvent = new platform::Event();
   // TCP port of the SOAP listener; 0 until the configuration sets it.
   int32_t serverPort = 0;
+  config::TlsSettings tls;
   try {
-    config::loadConfiguration(serverPort, instanceTable);
+    config::loadConfiguration(serverPort, instanceTable, tls);
   } catch (const std::exception& failure) {
-    std::fputs(failure.what(), stderr);
-    endProcess(1);
+    failStartUp(failure);
   }
   for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
 
@@ -174,6 +183,13 @@ void runService() {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
+  if (tls.enabled()) {
+    try {
+      enableTls(&listener, tls);
+    } catch (const std::exception& failure) {
+      failStartUp(failure);
+    }
+  }
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {

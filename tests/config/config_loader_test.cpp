@@ -273,6 +273,22 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
        R"(<configuration><Varnolt><ServerPort value="1"/><Vesk1Configs>
           <!DOCTYPE Config></Vesk1Configs></Varnolt></configuration>)",
        "Type is unsupported<@>"},
+      {"a certificate without its key",
+       R"(<configuration><appSettings>
+          <add key="serverCertificate" value="server.pem"/>
+          </appSettings></configuration>)",
+       "Key 'serverKey' does not exist<@>"},
+      {"a key without its certificate",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <ServerKey value="server.key"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Element (Varnolt) does NOT contain a child with the value of "
+       "'ServerCertificate'<@>"},
+      {"ServerCertificate without value",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <ServerCertificate/><ServerKey value="server.key"/><Vesk1Configs/>
+          </Varnolt></configuration>)",
+       "Attribute 'value' does not exist<@>"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},

@@ -3,8 +3,9 @@
 // builds its calls from the WSDL shipped beside the service binary, with the
 // driver simulator answering.
 //
-// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL
-// MODULES is the node_modules directory that scripts/install-npm-clients.sh
+// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL [https]
+// With "https" the calls go over TLS, to a certificate that openssl makes
+// for the run. MODULES is the node_modules directory that scripts/install-npm-clients.sh
 // filled; the commands are CMake lists, so a launcher and its arguments may
 // come before the binary. Exits 0 when every call gives the expected result, 77 when the
 // package is not installed.
@@ -12,6 +13,7 @@
 
 const childProcess = require("child_process");
 const fs = require("fs");
+const https = require("https");
 const net = require("net");
 const os = require("os");
 const path = require("path");
@@ -56,7 +58,26 @@ function check(what, got, expected) {
   console.log(`${what}: ${JSON.stringify(got)}`);
 }
 
-async function main([modules, serviceCommand, simulatorCommand, wsdl]) {
+// A throw-away CA and a server certificate that it signed for localhost, in
+// `directory`; returns their paths.
+function makeCertificates(directory) {
+  const [caKey, ca, key, certificate] = ["ca.key", "ca.pem", "server.key",
+    "server.pem"].map((name) => path.join(directory, name));
+  const newKey = ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2"];
+  childProcess.execFileSync("openssl", [...newKey, "-keyout", caKey, "-out", ca,
+    "-subj", "/CN=Varnolt test authority"], {stdio: "ignore"});
+  childProcess.execFileSync("openssl", [...newKey, "-keyout", key,
+    "-out", certificate, "-subj", "/CN=localhost", "-CA", ca, "-CAkey", caKey,
+    "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+    "-addext", "basicConstraints=CA:FALSE",
+    "-addext", "extendedKeyUsage=serverAuth"], {stdio: "ignore"});
+  return {ca, certificate, key};
+}
+
+// With `scheme` "https" the calls go over TLS, trusting only a CA made for
+// the run.
+async function main([modules, serviceCommand, simulatorCommand, wsdl,
+  scheme = "http"]) {
   let soap;
   try {
     soap = require(path.join(modules, "soap"));
@@ -70,10 +91,18 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl]) {
     const workingDir = path.join(root, "com1");
     fs.mkdirSync(workingDir);
     const port = await freePort();
+    let listenerSettings = "";
+    if (scheme === "https") {
+      const made = makeCertificates(root);
+      listenerSettings =
+          `    <ServerCertificate value="${made.certificate}"/>\n` +
+          `    <ServerKey value="${made.key}"/>\n`;
+      https.globalAgent.options.ca = fs.readFileSync(made.ca);
+    }
     fs.writeFileSync(path.join(root, "Varnolt.exe.config"),
         '<?xml version="1.0" encoding="utf-8"?>\n<configuration>\n' +
         `  <Varnolt>\n    <ServerPort value="${port}"/>\n` +
-        "    <Vesk1Configs>\n" +
+        listenerSettings + "    <Vesk1Configs>\n" +
         '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"' +
         ` comPort="1" workingDir="${workingDir}"/>\n` +
         "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
@@ -92,7 +121,7 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl]) {
     await waitFor(service.stderr, "Socket connection successful");
 
     const client = await soap.createClientAsync(
-        wsdl, {endpoint: `http://127.0.0.1:${port}/`});
+        wsdl, {endpoint: `${scheme}://localhost:${port}/`});
     const [echo] = await client.printAsync({ticket: "A\\nB\u00e8", printer: 1});
     check("echo", echo.result, "OK 1\\nA\\nB\u00e8");
     const [unknown] = await client.printAsync({ticket: "x", printer: 5});

@@ -3,9 +3,11 @@
 calls from the WSDL shipped beside the service binary, with the driver
 simulator answering.
 
-usage: zeep_client.py SERVICE_COMMAND SIMULATOR_COMMAND WSDL [windows]
-"windows" when the service is the Windows build, run under Wine, which is
-given its working directory on the Z: drive that maps the local root.
+usage: zeep_client.py SERVICE_COMMAND SIMULATOR_COMMAND WSDL SYSTEM [https]
+SYSTEM is "windows" when the service is the Windows build, run under Wine,
+which is given its paths on the Z: drive that maps the local root, else
+"local". With "https" the calls go over TLS, to a certificate that openssl
+makes for the run, trusted through a CA certificate made with it.
 Exits 0 when every call gives the expected result.
 """
 
@@ -16,7 +18,9 @@ import sys
 import tempfile
 import threading
 
+import requests
 import zeep
+import zeep.transports
 
 LIMIT_SECONDS = 10
 
@@ -53,11 +57,32 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def write_config(directory, port, working_dir):
+def make_certificates(directory):
+    """A throw-away CA and a server certificate it signed for localhost."""
+    ca_key, ca = (os.path.join(directory, name) for name in ("ca.key", "ca.pem"))
+    key, certificate = (os.path.join(directory, name)
+                        for name in ("server.key", "server.pem"))
+    new_key = ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+               "-days", "2"]
+    subprocess.run(new_key + ["-keyout", ca_key, "-out", ca,
+                              "-subj", "/CN=Varnolt test authority"],
+                   check=True, capture_output=True)
+    subprocess.run(new_key + ["-keyout", key, "-out", certificate,
+                              "-subj", "/CN=localhost", "-CA", ca,
+                              "-CAkey", ca_key, "-addext",
+                              "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                              "-addext", "basicConstraints=CA:FALSE",
+                              "-addext", "extendedKeyUsage=serverAuth"],
+                   check=True, capture_output=True)
+    return ca, certificate, key
+
+
+def write_config(directory, port, working_dir, listener_settings=""):
     with open(os.path.join(directory, "Varnolt.exe.config"), "w") as config:
         config.write(
             '<?xml version="1.0" encoding="utf-8"?>\n<configuration>\n'
             f'  <Varnolt>\n    <ServerPort value="{port}"/>\n'
+            f'{listener_settings}'
             '    <Vesk1Configs>\n'
             '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"'
             f' comPort="1" workingDir="{working_dir}"/>\n'
@@ -72,7 +97,8 @@ def check(what, got, expected):
 
 # The commands are CMake lists: a launcher and its arguments may come before
 # the binary.
-def main(service_command, simulator_command, wsdl, system="local"):
+def main(service_command, simulator_command, wsdl, system="local",
+         scheme="http"):
     children = []
     try:
         with tempfile.TemporaryDirectory() as root:
@@ -80,10 +106,25 @@ def main(service_command, simulator_command, wsdl, system="local"):
             working_dir = os.path.join(root, "printer1")
             os.mkdir(working_dir)
             port = free_port()
-            service_dir = working_dir
-            if system == "windows":
-                service_dir = "Z:" + working_dir.replace("/", "\\")
-            write_config(root, port, service_dir)
+
+            def service_path(path):
+                if system == "windows":
+                    return "Z:" + path.replace("/", "\\")
+                return path
+
+            listener_settings = ""
+            session = requests.Session()
+            # The environment's CA bundle would take the place of the test
+            # authority.
+            session.trust_env = False
+            if scheme == "https":
+                ca, certificate, key = make_certificates(root)
+                listener_settings = (
+                    f'    <ServerCertificate value="{service_path(certificate)}"/>\n'
+                    f'    <ServerKey value="{service_path(key)}"/>\n')
+                session.verify = ca
+            write_config(root, port, service_path(working_dir),
+                         listener_settings)
 
             simulator = subprocess.Popen(
                 simulator_command.split(";") + ["--link", f"{working_dir}:1"],
@@ -96,9 +137,10 @@ def main(service_command, simulator_command, wsdl, system="local"):
             children.append(service)
             Lines(service.stderr).wait_for("Socket connection successful")
 
-            client = zeep.Client(wsdl)
+            client = zeep.Client(
+                wsdl, transport=zeep.transports.Transport(session=session))
             proxy = client.create_service(
-                "{urn:Varnolt}Varnolt", f"http://127.0.0.1:{port}/")
+                "{urn:Varnolt}Varnolt", f"{scheme}://localhost:{port}/")
             check("echo", proxy.print(ticket="A\\nB\u00e8", printer=1),
                   "OK 1\\nA\\nB\u00e8")
             check("unknown printer", proxy.print(ticket="x", printer=5),
@@ -111,4 +153,4 @@ def main(service_command, simulator_command, wsdl, system="local"):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:6]))

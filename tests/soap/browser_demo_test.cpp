@@ -14,6 +14,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/test_certificates.h"
 
 namespace testing_support {
 namespace {
@@ -88,8 +89,9 @@ class BrowserDemoTest : public ::testing::Test {
 
     simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
-    writeConfig(dir_,
-                multiInstanceConfig(servicePort_, {{kPrinter, dir_.path()}}));
+    writeConfig(dir_, multiInstanceConfig(servicePort_,
+                                          {{kPrinter, dir_.path()}},
+                                          listenerSettings_));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
 
@@ -115,13 +117,19 @@ class BrowserDemoTest : public ::testing::Test {
     TempDir profile;
     std::string url = address(pagePort_) + "index.html?service=" + service +
                       "&ticket=" + ticket + "&printer=" + printer + "&print=1";
-    ChildProcess browser(chromium_, browserArguments(profile.path(), url),
-                         profile.path());
+    std::vector<std::string> arguments = browserArguments(profile.path(), url);
+    arguments.insert(arguments.end() - 1, browserOptions_.begin(),
+                     browserOptions_.end());
+    ChildProcess browser(chromium_, arguments, profile.path());
     EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
         << browser.output(Stream::kErr);
     return browser.output(Stream::kOut);
   }
 
+  // What a fixture that derives from this one asks of the service and of
+  // the browser, set before SetUp().
+  std::string listenerSettings_;
+  std::vector<std::string> browserOptions_;
   std::string chromium_;
   TempDir dir_;
   int servicePort_ = freePort();
@@ -156,6 +164,34 @@ TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   // The page names no icon, so the browser asks for none.
   EXPECT_EQ(pages_->output(Stream::kErr).find("favicon"), std::string::npos)
       << pages_->output(Stream::kErr);
+}
+
+// The same with the service speaking HTTPS. The browser trusts the test's
+// server certificate by the hash of its public key, as an installed
+// authority makes it trust a till's certificate.
+class BrowserHttpsDemoTest : public BrowserDemoTest {
+ protected:
+  void SetUp() override {
+    TestCertificates certificates = makeTestCertificates(identity_);
+    listenerSettings_ = tlsSettings(certificates);
+    browserOptions_ = {"--ignore-certificate-errors-spki-list=" +
+                       publicKeyHash(certificates.certificate)};
+    BrowserDemoTest::SetUp();
+  }
+
+  TempDir identity_;
+};
+
+TEST_F(BrowserHttpsDemoTest, PagePrintsThroughHttps) {
+  std::string page = pageAfterPrint(
+      "https://localhost:" + std::to_string(servicePort_) + "/",
+      "Coffee%0ATotal", "1");
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
+      << page;
+  EXPECT_NE(readFile(dir_.file("RECV.log")).find("POST / HTTP/1.1\r\n"),
+            std::string::npos);
 }
 
 TEST_F(BrowserDemoTest, PageShowsWhatWentWrong) {

@@ -7,7 +7,8 @@
 
 namespace testing_support {
 
-void ExchangeTest::startService(const std::vector<Link>& links) {
+void ExchangeTest::startService(const std::vector<Link>& links,
+                                const std::string& listenerSettings) {
   std::vector<LinkConfig> configs;
   for (const Link& link : links) {
     std::filesystem::create_directory(workingDir(link.comPort));
@@ -15,7 +16,7 @@ void ExchangeTest::startService(const std::vector<Link>& links) {
         {link.comPort, workingDir(link.comPort), "secret", link.waitTimeout});
   }
   port_ = freePort();
-  writeConfig(dir_, multiInstanceConfig(port_, configs));
+  writeConfig(dir_, multiInstanceConfig(port_, configs, listenerSettings));
   service_ = startListeningService(dir_);
   ASSERT_NE(service_, nullptr) << "the service does not listen";
 }

@@ -24,9 +24,11 @@ class ExchangeTest : public ::testing::Test {
     int waitTimeout = 10000;
   };
 
-  // Writes the configuration of `links` and starts the service; fails the
+  // Writes the configuration of `links`, with `listenerSettings` after the
+  // server port (multiInstanceConfig()), and starts the service; fails the
   // test when it does not listen.
-  void startService(const std::vector<Link>& links);
+  void startService(const std::vector<Link>& links,
+                    const std::string& listenerSettings = "");
 
   // The working directory of `comPort`, and a file in it.
   std::string workingDir(int comPort) const;
@@ -43,6 +45,7 @@ class ExchangeTest : public ::testing::Test {
 
   ChildProcess& service() { return *service_; }
   int port() const { return port_; }
+  const TempDir& dir() const { return dir_; }
 
  private:
   TempDir dir_;

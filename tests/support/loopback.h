@@ -30,6 +30,8 @@ class Connection final {
   // Drops the connection at once with a reset, as a client that crashes
   // does; nothing works on it afterwards.
   void abort();
+  // The socket, for a client that layers a protocol of its own on it.
+  int descriptor() const { return fd_; }
 
  private:
   int fd_;

@@ -10,11 +10,13 @@ const std::vector<std::string>& serviceCommand() {
 }
 
 std::string multiInstanceConfig(int serverPort,
-                                const std::vector<LinkConfig>& links) {
+                                const std::vector<LinkConfig>& links,
+                                const std::string& listenerSettings) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration>\n"
       "  <Varnolt>\n    <ServerPort value=\"" +
-      std::to_string(serverPort) + "\"/>\n    <Vesk1Configs>\n";
+      std::to_string(serverPort) + "\"/>\n" + listenerSettings +
+      "    <Vesk1Configs>\n";
   for (const LinkConfig& link : links) {
     xml += "      <Config vesk1Password=\"" + link.password +
            "\" vesk1WaitTimeout=\"" + std::to_string(link.waitTimeout) +

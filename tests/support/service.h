@@ -23,9 +23,11 @@ struct LinkConfig {
   int waitTimeout = 10000;
 };
 
-// A multi-instance configuration file's text.
+// A multi-instance configuration file's text; `listenerSettings`, elements
+// such as <ServerCertificate value=".."/>, follow ServerPort.
 std::string multiInstanceConfig(int serverPort,
-                                const std::vector<LinkConfig>& links);
+                                const std::vector<LinkConfig>& links,
+                                const std::string& listenerSettings = "");
 
 // Writes `xml` as the configuration file in `dir`.
 void writeConfig(const TempDir& dir, const std::string& xml);

@@ -1,0 +1,88 @@
+#include "host/tls_listener.h"
+
+// The engine's header comes before OpenSSL's: on mingw the Windows headers
+// that it includes first keep wincrypt.h's macros from breaking x509v3.h.
+#include "soapH.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <string>
+
+#include "config/xml_reader.h"
+
+namespace host {
+namespace {
+
+// TLS 1.2 and 1.3 only; no client certificates, so no certificate
+// authorities either, not even the system's.
+constexpr unsigned short kTlsFlags =
+    SOAP_SSL_NO_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH | SOAP_TLSv1_2 |
+    SOAP_TLSv1_3;
+
+// OpenSSL's reasons for the failure just seen, oldest first; empties its
+// error queue.
+std::string openSslReasons() {
+  std::string reasons;
+  for (unsigned long code; (code = ERR_get_error()) != 0;) {
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    if (!reasons.empty()) reasons += "; ";
+    reasons += text;
+  }
+  return reasons.empty() ? "no reason given" : reasons;
+}
+
+// The loader's form of a file that cannot be loaded: what, the location
+// tag, then the description and the file.
+[[noreturn]] void failLoading(const std::string& what,
+                              const std::string& file, int line,
+                              const std::string& description) {
+  config::failReading("Couldn't load " + what, __FILE__, line,
+                      "\nDescription: " + description + "\nFile: " + file);
+}
+
+// An encrypted key would make OpenSSL ask for its pass phrase on the
+// terminal, holding up the start-up; without a phrase its load fails.
+int noPassPhrase(char*, int, int, void*) { return 0; }
+
+}  // namespace
+
+void initialiseOpenssl() {
+#ifdef _WIN32
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+#endif
+}
+
+void enableTls(soap* listener, const config::TlsSettings& tls) {
+  if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr) != SOAP_OK) {
+    config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
+                        std::string("\nDescription: ") +
+                            *soap_faultstring(listener) + "; " +
+                            openSslReasons());
+  }
+  SSL_CTX* context = listener->ctx;
+  SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
+  const std::string& certificate = *tls.certificateFile;
+  const std::string& key = *tls.keyFile;
+  if (SSL_CTX_use_certificate_chain_file(context, certificate.c_str()) != 1) {
+    failLoading("the server certificate", certificate, __LINE__,
+                openSslReasons());
+  }
+  if (SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) !=
+      1) {
+    failLoading("the server key", key, __LINE__, openSslReasons());
+  }
+  // A key of another type than the certificate's (EC for an RSA
+  // certificate) passes the load above and would fail every handshake
+  // later, with "no shared cipher".
+  if (SSL_CTX_check_private_key(context) != 1) {
+    failLoading("the server key", key, __LINE__,
+                "it does not belong to the certificate " + certificate +
+                    " (" + openSslReasons() + ")");
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,245 @@
+// The service with a certificate and a key: HTTPS clients print, the logs
+// and replies hold the same plaintext as without TLS, and clients that do
+// not complete a handshake of TLS 1.2 or 1.3 lose only their own
+// connection.
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/tls_client.h"
+
+namespace testing_support {
+namespace {
+
+constexpr int kPrinter = 1;
+
+class HttpsTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    certificates_ = makeTestCertificates(identity_);
+    startService({{kPrinter}}, tlsSettings(certificates_));
+    ASSERT_NE(startSimulator(kPrinter), nullptr);
+    writeFile(dir().file("request.xml"), printEnvelope("A\\nB", kPrinter));
+  }
+
+  // curl posting the print request to https://localhost, trusting the test
+  // authority alone, with `options` before the URL.
+  std::unique_ptr<ChildProcess> curl(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {
+        "--silent", "--show-error", "--include", "--max-time", "20",
+        "--cacert", certificates_.authority, "--header",
+        "Content-Type: text/xml; charset=utf-8", "--data-binary",
+        "@" + dir().file("request.xml")};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("https://localhost:" + std::to_string(port()) + "/");
+    return std::make_unique<ChildProcess>(CURL_PROGRAM, arguments, ".");
+  }
+
+  // Asserts that a curl call over TLS prints and gets the service's reply.
+  void expectCurlPrints(const std::vector<std::string>& options = {}) {
+    auto client = curl(options);
+    ASSERT_EQ(client->waitExit(std::chrono::seconds(30)), 0)
+        << client->output(Stream::kErr);
+    std::string reply = client->output(Stream::kOut);
+    // The simulator numbers its replies.
+    EXPECT_TRUE(std::regex_match(resultOf(reply), std::regex(R"(OK \d+\\nA\\nB)")))
+        << reply;
+    EXPECT_NE(reply.find("\r\nAccess-Control-Allow-Origin: *\r\n"),
+              std::string::npos)
+        << reply;
+  }
+
+  std::string log(const char* name) { return readFile(dir().file(name)); }
+
+  TempDir identity_;
+  TestCertificates certificates_;
+};
+
+TEST_F(HttpsTest, CurlPrintsOverTls12And13AndTheLogsHoldPlaintext) {
+  for (const char* version : {"1.2", "1.3"}) {
+    SCOPED_TRACE(version);
+    expectCurlPrints({std::string("--tlsv") + version, "--tls-max", version});
+  }
+  std::string received = log("RECV.log");
+  EXPECT_NE(received.find("POST / HTTP/1.1\r\nHost: localhost:"),
+            std::string::npos)
+      << received;
+  EXPECT_NE(received.find("<ticket>A\\nB</ticket>"), std::string::npos);
+  std::string sent = log("SENT.log");
+  EXPECT_EQ(sent.find("HTTP/1.1 200 OK\r\nServer: IxaSoap/1.0\r\n"), 0u)
+      << sent;
+}
+
+TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
+  const std::string request = "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  struct Case {
+    const char* name;
+    int version;
+    bool accepted;
+  };
+  const Case cases[] = {{"TLS 1.0", TLS1_VERSION, false},
+                        {"TLS 1.1", TLS1_1_VERSION, false},
+                        {"TLS 1.2", TLS1_2_VERSION, true},
+                        {"TLS 1.3", TLS1_3_VERSION, true}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TlsExchange exchange =
+        TlsClient(certificates_.authority, row.version).roundTrip(port(), request);
+    EXPECT_EQ(exchange.handshakeDone, row.accepted);
+    EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0,
+              row.accepted)
+        << exchange.reply;
+  }
+  // The connection thread reports what no hook of the engine saw.
+  std::string trace = log("TEST.log");
+  EXPECT_NE(trace.find("TLS handshake failed: SSL_ERROR_SSL; "),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("unsupported protocol"), std::string::npos) << trace;
+}
+
+TEST_F(HttpsTest, PlainHttpFailsOnlyItsOwnConnection) {
+  std::string answer =
+      roundTrip(port(), httpPost(printEnvelope("plain", kPrinter)));
+  EXPECT_EQ(answer.find("HTTP/"), std::string::npos) << answer;
+  expectCurlPrints();
+  // Written by the failed connection's thread once its socket is closed,
+  // which was long before the print above.
+  EXPECT_NE(log("TEST.log").find("TLS handshake failed"), std::string::npos);
+  // Nothing of the plain request reached the engine, nor the printer.
+  EXPECT_EQ(log("RECV.log").find("plain"), std::string::npos);
+}
+
+// Clients that connect and never send their ClientHello hold up only their
+// own connection threads, until the connection's time-outs end them.
+TEST_F(HttpsTest, SilentClientsHoldUpNobody) {
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (int i = 0; i < 3; ++i) {
+    silent.push_back(std::make_unique<Connection>(port(), 1));
+  }
+  ASSERT_TRUE(service().waitForCount(Stream::kErr, "accepts socket", 3));
+  expectCurlPrints();
+  for (auto& connection : silent) {
+    EXPECT_FALSE(connection->closedByPeer()) << "a silent client was dropped";
+  }
+}
+
+TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("printer"));
+  int port = freePort();
+  writeConfig(dir, "<configuration><appSettings>"
+                   "<add key=\"serverPort\" value=\"" + std::to_string(port) +
+                   "\"/><add key=\"workingDir\" value=\"" +
+                   servicePath(dir.file("printer")) +
+                   "\"/><add key=\"serverCertificate\" value=\"" +
+                   servicePath(certificates.certificate) +
+                   "\"/><add key=\"serverKey\" value=\"" +
+                   servicePath(certificates.key) +
+                   "\"/></appSettings></configuration>");
+  auto service = startListeningService(dir);
+  ASSERT_NE(service, nullptr);
+  TlsExchange exchange = TlsClient(certificates.authority).roundTrip(
+      port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+      << exchange.reply;
+}
+
+// OpenSSL reads the file that OPENSSL_CONF names, or one in a directory
+// fixed when it was built, which on a till any user may be able to create.
+// The Windows service reads none: one that leaves TLS 1.2 without a cipher
+// changes nothing.
+TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
+  if (!serviceOnWindows()) {
+    GTEST_SKIP() << "on Linux the service keeps the system's OpenSSL "
+                    "configuration, which only root can change";
+  }
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  std::string noCipher = identity.file("no-cipher.cnf");
+  writeFile(noCipher,
+            "openssl_conf = init\n[init]\nssl_conf = ssl\n"
+            "[ssl]\nsystem_default = policy\n"
+            "[policy]\nCipherString = eNULL\n");
+  TempDir dir;
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {}, tlsSettings(certificates)));
+  std::vector<std::string> command = {"/usr/bin/env",
+                                      "OPENSSL_CONF=" + servicePath(noCipher)};
+  command.insert(command.end(), serviceCommand().begin(),
+                 serviceCommand().end());
+  auto service = startCommand(command, {}, dir.path());
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  TlsExchange exchange =
+      TlsClient(certificates.authority, TLS1_2_VERSION)
+          .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_TRUE(exchange.handshakeDone);
+}
+
+// Start-up with TLS settings that cannot serve: the loader's kind of message
+// on standard error, status 1, and no listener.
+TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  runOpenssl(identity, {"genpkey", "-algorithm", "RSA", "-pkeyopt",
+                        "rsa_keygen_bits:2048", "-out", identity.file("other.key")});
+  runOpenssl(identity, {"genpkey", "-algorithm", "EC", "-pkeyopt",
+                        "ec_paramgen_curve:P-256", "-out", identity.file("ec.key")});
+  runOpenssl(identity, {"pkey", "-in", certificates.key, "-aes256", "-passout",
+                        "pass:secret", "-out", identity.file("encrypted.key")});
+  struct Case {
+    const char* name;
+    std::string certificate;
+    std::string key;
+    bool keyFails;       // else the certificate does
+    std::string reason;  // OpenSSL's words, or ours, in the description
+  };
+  const Case cases[] = {
+      {"no certificate file", identity.file("missing.pem"), certificates.key,
+       false, "No such file or directory"},
+      {"a key for a certificate", certificates.key, certificates.key, false,
+       "no start line"},
+      {"a directory for a key", certificates.certificate, identity.path(),
+       true, "\nDescription: "},
+      {"another RSA key", certificates.certificate, identity.file("other.key"),
+       true, "key values mismatch"},
+      {"an EC key for an RSA certificate", certificates.certificate,
+       identity.file("ec.key"), true, "does not belong to the certificate"},
+      {"an encrypted key", certificates.certificate,
+       identity.file("encrypted.key"), true, "\nDescription: "},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    writeConfig(dir, multiInstanceConfig(
+                         freePort(), {},
+                         tlsSettings({"", row.certificate, row.key})));
+    auto service = startService(dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    std::string failed = row.keyFails ? "the server key" : "the server certificate";
+    EXPECT_EQ(err.rfind("Couldn't load " + failed + " <tls_listener.cpp@", 0),
+              0u)
+        << err;
+    EXPECT_NE(err.find(row.reason), std::string::npos) << err;
+    std::string file = row.keyFails ? row.key : row.certificate;
+    EXPECT_NE(err.find("\nFile: " + servicePath(file)), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Socket connection successful"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,65 @@
+#include "tests/support/test_certificates.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "tests/support/child_process.h"
+#include "tests/support/service_system.h"
+
+namespace testing_support {
+
+void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments) {
+  ChildProcess openssl(OPENSSL_PROGRAM, arguments, dir.path());
+  if (openssl.waitExit(std::chrono::seconds(60)) != 0) {
+    throw std::runtime_error("openssl " + arguments.front() + " failed: " +
+                             openssl.output(Stream::kErr));
+  }
+}
+
+TestCertificates makeTestCertificates(const TempDir& dir) {
+  TestCertificates made{dir.file("ca.pem"), dir.file("server.pem"),
+                        dir.file("server.key")};
+  runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                   dir.file("ca.key"), "-out", made.authority, "-days", "2",
+                   "-subj", "/CN=Varnolt test authority"});
+  runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                   made.key, "-out", made.certificate, "-days", "2", "-subj",
+                   "/CN=localhost", "-CA", made.authority, "-CAkey",
+                   dir.file("ca.key"), "-addext",
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+                   "basicConstraints=CA:FALSE", "-addext",
+                   "extendedKeyUsage=serverAuth"});
+  return made;
+}
+
+std::string publicKeyHash(const std::string& certificateFile) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(certificateFile.c_str(), "r"), std::fclose);
+  if (!file) throw std::runtime_error("cannot open " + certificateFile);
+  std::unique_ptr<X509, void (*)(X509*)> certificate(
+      PEM_read_X509(file.get(), nullptr, nullptr, nullptr), X509_free);
+  if (!certificate) throw std::runtime_error("no certificate in " + certificateFile);
+  unsigned char* der = nullptr;
+  int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate.get()), &der);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  EVP_Digest(der, length, digest, &digestLength, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  unsigned char encoded[4 * EVP_MAX_MD_SIZE];
+  int encodedLength = EVP_EncodeBlock(encoded, digest, digestLength);
+  return std::string(reinterpret_cast<char*>(encoded), encodedLength);
+}
+
+std::string tlsSettings(const TestCertificates& certificates) {
+  return "    <ServerCertificate value=\"" +
+         servicePath(certificates.certificate) +
+         "\"/>\n    <ServerKey value=\"" + servicePath(certificates.key) +
+         "\"/>\n";
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+// Throw-away TLS identities for the tests, made with the openssl program at
+// test time: a certificate authority, and a server certificate that it
+// signed for localhost and 127.0.0.1, each with its own RSA-2048 key.
+#ifndef TESTS_SUPPORT_TEST_CERTIFICATES_H_
+#define TESTS_SUPPORT_TEST_CERTIFICATES_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+struct TestCertificates {
+  std::string authority;    // the CA's certificate, for the clients' trust
+  std::string certificate;  // the server's certificate
+  std::string key;          // the server's private key, unencrypted
+};
+
+// Makes them in `dir`; throws when the openssl program fails.
+TestCertificates makeTestCertificates(const TempDir& dir);
+
+// Runs the openssl program with `arguments` in `dir`; throws, with its
+// output, when it fails.
+void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments);
+
+// The base64 SHA-256 hash of the public key of the PEM certificate in
+// `certificateFile`, the form in which Chromium takes certificates to trust.
+std::string publicKeyHash(const std::string& certificateFile);
+
+// The elements that give the Varnolt layout's listener `certificates`.
+std::string tlsSettings(const TestCertificates& certificates);
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_TEST_CERTIFICATES_H_

@@ -1,0 +1,40 @@
+#include "tests/support/tls_client.h"
+
+#include <openssl/ssl.h>
+
+#include "tests/support/loopback.h"
+
+namespace testing_support {
+
+TlsClient::TlsClient(const std::string& authority, int version)
+    : context_(SSL_CTX_new(TLS_client_method())) {
+  // Security level 0 lets the client offer the old versions at all; whether
+  // the service takes them is what the tests ask.
+  SSL_CTX_set_security_level(context_, 0);
+  SSL_CTX_set_min_proto_version(context_, version);
+  SSL_CTX_set_max_proto_version(context_, version);
+  SSL_CTX_load_verify_locations(context_, authority.c_str(), nullptr);
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+}
+
+TlsClient::~TlsClient() { SSL_CTX_free(context_); }
+
+TlsExchange TlsClient::roundTrip(int port, const std::string& request,
+                                 int timeoutSeconds) const {
+  Connection connection(port, timeoutSeconds);
+  std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context_), SSL_free);
+  SSL_set_fd(tls.get(), connection.descriptor());
+  SSL_set_tlsext_host_name(tls.get(), "localhost");
+  SSL_set1_host(tls.get(), "localhost");
+  TlsExchange exchange;
+  exchange.handshakeDone = SSL_connect(tls.get()) == 1;
+  if (!exchange.handshakeDone) return exchange;
+  SSL_write(tls.get(), request.data(), static_cast<int>(request.size()));
+  char buffer[4096];
+  for (int count; (count = SSL_read(tls.get(), buffer, sizeof buffer)) > 0;) {
+    exchange.reply.append(buffer, count);
+  }
+  return exchange;
+}
+
+}  // namespace testing_support

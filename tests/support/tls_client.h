@@ -1,0 +1,41 @@
+// A TLS client on the loopback interface, for tests that choose the protocol
+// version that it offers (curl and the browsers no longer go as low as
+// TLS 1.0) and for the benchmark's load over TLS.
+#ifndef TESTS_SUPPORT_TLS_CLIENT_H_
+#define TESTS_SUPPORT_TLS_CLIENT_H_
+
+#include <memory>
+#include <string>
+
+struct ssl_ctx_st;
+
+namespace testing_support {
+
+struct TlsExchange {
+  bool handshakeDone = false;
+  std::string reply;  // all that came back before the service closed
+};
+
+class TlsClient final {
+ public:
+  // Trusts only the CA certificate `authority` and offers only `version`
+  // (such as TLS1_1_VERSION), or every version it knows when 0.
+  explicit TlsClient(const std::string& authority, int version = 0);
+  ~TlsClient();
+  TlsClient(const TlsClient&) = delete;
+  TlsClient& operator=(const TlsClient&) = delete;
+
+  // Connects to 127.0.0.1:`port` and shakes hands with "localhost", then
+  // sends `request` and reads until the service closes the connection.
+  // Reads wait at most `timeoutSeconds`. Thread-safe; throws when it cannot
+  // connect.
+  TlsExchange roundTrip(int port, const std::string& request,
+                        int timeoutSeconds = 30) const;
+
+ private:
+  ssl_ctx_st* context_;
+};
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_TLS_CLIENT_H_
