@@ -26,7 +26,7 @@ void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
 }
 
 void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
-                     host::InstanceTable& table) {
+                     host::InstanceTable& table, AccessSettings& access) {
   std::string password;
   int32_t waitTimeout = 60000;
   int32_t comPort = 1;
@@ -43,6 +43,12 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
       comPort = toInteger(requiredAttribute(setting, "value"));
     } else if (key == "workingDir") {
       workingDir = requiredAttribute(setting, "value");
+    } else if (key == "allowedOrigins") {
+      access.allowedOrigins =
+          toAllowedOrigins(requiredAttribute(setting, "value"), key.c_str());
+    } else if (key == "serverAddress") {
+      access.serverAddress =
+          toServerAddress(requiredAttribute(setting, "value"), key.c_str());
     }
   });
   storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
@@ -50,9 +56,19 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
 }
 
 void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
-                 host::InstanceTable& table) {
+                 host::InstanceTable& table, AccessSettings& access) {
   const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
   serverPort = toInteger(requiredAttribute(port, "value"));
+  if (const TiXmlElement* origins =
+          varnolt.FirstChildElement("AllowedOrigins")) {
+    access.allowedOrigins = toAllowedOrigins(
+        requiredAttribute(*origins, "value"), "AllowedOrigins");
+  }
+  if (const TiXmlElement* address =
+          varnolt.FirstChildElement("ServerAddress")) {
+    access.serverAddress =
+        toServerAddress(requiredAttribute(*address, "value"), "ServerAddress");
+  }
   const TiXmlElement& configs =
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
   forEachChildElement(configs, [&](const TiXmlElement& config) {
@@ -68,7 +84,8 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
 
 }  // namespace
 
-void loadConfiguration(int32_t& serverPort, host::InstanceTable& table) {
+void loadConfiguration(int32_t& serverPort, host::InstanceTable& table,
+                       AccessSettings& access) {
   TiXmlDocument document;
   loadDocument(document, kConfigFileName);
   const TiXmlElement& configuration =
@@ -77,9 +94,9 @@ void loadConfiguration(int32_t& serverPort, host::InstanceTable& table) {
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");
   if (appSettings != nullptr) {
-    loadAppSettings(*appSettings, serverPort, table);
+    loadAppSettings(*appSettings, serverPort, table, access);
   } else if (varnolt != nullptr) {
-    loadVarnolt(*varnolt, serverPort, table);
+    loadVarnolt(*varnolt, serverPort, table, access);
   } else {
     throw std::runtime_error("No \"appSettings\" nor \"Varnolt\" element!");
   }

@@ -6,6 +6,9 @@
 //     <Config vesk1Password=".." vesk1WaitTimeout=".." comPort=".."
 //             workingDir=".."/>..</Vesk1Configs></Varnolt>
 //     any number of driver links, every setting required.
+// Both layouts may narrow who may print (access_settings.h): the keys
+// "allowedOrigins" and "serverAddress" in appSettings, the elements
+// <AllowedOrigins value=".."/> and <ServerAddress value=".."/> in Varnolt.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -13,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/access_settings.h"
 #include "host/instance_table.h"
 
 namespace config {
@@ -22,11 +26,12 @@ constexpr char kConfigFileName[] = "Varnolt.exe.config";
 // The most driver links a configuration may hold.
 constexpr std::size_t kMaxInstances = 64;
 
-// Loads the configuration. REQUIRES: `table` is empty; main thread, before
-// any other thread starts. Throws std::runtime_error with the full message
-// text at the first failure; lines already written for earlier instances
-// stay written.
-void loadConfiguration(int32_t& serverPort, host::InstanceTable& table);
+// Loads the configuration. REQUIRES: `table` is empty and `access` holds no
+// setting; main thread, before any other thread starts. Throws
+// std::runtime_error with the full message text at the first failure; lines
+// already written for earlier instances stay written.
+void loadConfiguration(int32_t& serverPort, host::InstanceTable& table,
+                       AccessSettings& access);
 
 }  // namespace config
 

@@ -13,17 +13,9 @@ namespace {
 // a four-byte character begun by its last byte.
 constexpr std::size_t kSpareTerminators = 4;
 
-// " <" + this source file's name + "@" + line + ">", identifying where in the
-// reading code a failure was raised.
-std::string locationTag(int line) {
-  const char* file = __FILE__;
-  if (const char* slash = std::strrchr(file, '/')) file = slash + 1;
-  return " <" + std::string(file) + "@" + std::to_string(line) + ">";
-}
-
 [[noreturn]] void fail(const std::string& message, int line,
                        const std::string& details = "") {
-  throw std::runtime_error(message + locationTag(line) + details);
+  failReading(message, __FILE__, line, details);
 }
 
 // TinyXML takes the length of a UTF-8 character from its first byte and
@@ -70,6 +62,15 @@ bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
 }
 
 }  // namespace
+
+// The tag is " <" + the source file's name + "@" + line + ">", identifying
+// where in the reading code a failure was raised.
+void failReading(const std::string& message, const char* sourceFile, int line,
+                 const std::string& details) {
+  if (const char* slash = std::strrchr(sourceFile, '/')) sourceFile = slash + 1;
+  throw std::runtime_error(message + " <" + sourceFile + "@" +
+                           std::to_string(line) + ">" + details);
+}
 
 void loadDocument(TiXmlDocument& document, const char* fileName) {
   if (loadWithSpareEnd(document, fileName)) return;

@@ -13,6 +13,13 @@
 
 namespace config {
 
+// Throws std::runtime_error with `message`, the location tag of `sourceFile`
+// at `line`, then `details`: the failure of a check of the loader's own, in
+// the words and form of the readers' failures.
+[[noreturn]] void failReading(const std::string& message,
+                              const char* sourceFile, int line,
+                              const std::string& details = "");
+
 // Loads and parses `fileName` with the parser's default encoding handling.
 // Throws the load message, with the parser's description, line and column,
 // when the file cannot be opened or is not well-formed.

@@ -15,6 +15,7 @@
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
 #include "platform/thread.h"
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
@@ -124,8 +125,10 @@ void runService() {
   (void)platform::raiseOpenFileLimit(&limitError);
 
   stopEvent = new platform::Event();
+  // Read by every connection's hooks, so it lives as long as the process.
+  static config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, instanceTable);
+    config::loadConfiguration(serverPort, instanceTable, access);
   } catch (const std::exception& failure) {
     std::fputs(failure.what(), stderr);
     endProcess(1);
@@ -137,8 +140,14 @@ void runService() {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
+  if (access.allowedOrigins) {
+    soapbinding::restrictToOrigins(&listener, *access.allowedOrigins);
+  }
+  // No address binds every interface.
+  const char* address =
+      access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
   SOAP_SOCKET master =
-      soap_bind(&listener, nullptr, serverPort, kListenBacklog);
+      soap_bind(&listener, address, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     endProcess(1);

@@ -22,11 +22,14 @@ void deleteState(soap*, soap_plugin* plugin) {
   delete state;
 }
 
-// A copied context keeps the engine functions but opens its own log files:
-// sharing the FILE objects would make two threads write through one buffer.
+// A copied context keeps the engine functions and the allowed origins but
+// opens its own log files: sharing the FILE objects would make two threads
+// write through one buffer.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
+  const auto* originalState = static_cast<HookState*>(original->data);
   auto* state = new HookState;
-  state->engine = static_cast<HookState*>(original->data)->engine;
+  state->engine = originalState->engine;
+  state->allowedOrigins = originalState->allowedOrigins;
   copy->data = state;
   return SOAP_OK;
 }

@@ -10,8 +10,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 struct soap;
+
+namespace origin {
+class OriginList;
+}  // namespace origin
 
 namespace soapbinding {
 
@@ -29,8 +34,15 @@ struct EngineFunctions {
 
 enum LogFile { kReceivedLog, kSentLog, kTraceLog, kLogCount };
 
+// How the current request's Origin header was judged.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused };
+
 struct HookState {
   EngineFunctions engine;
+  // The web origins whose pages may call the service, or null when pages of
+  // any origin may. Set on the listener before the first copy, shared by
+  // every context and never changed.
+  const origin::OriginList* allowedOrigins = nullptr;
   // Opened on first use; null until then or when opening failed.
   std::FILE* logs[kLogCount] = {};
   // The SOAP version of the current request (0 for plain XML) once its
@@ -42,6 +54,10 @@ struct HookState {
   // Body bytes that the request's Content-Length still announces, or
   // kUnbounded while the head is read and for bodies without a length.
   size_t bodyUnread = kUnbounded;
+  // The current request's Origin header: its verdict and, unless it is
+  // absent, its text (as shown on the console when refused).
+  OriginVerdict originVerdict = OriginVerdict::kAbsent;
+  std::string requestOrigin;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 
