@@ -5,11 +5,12 @@ namespace testing_support {
 const char* serviceBinary() { return VARNOLT_BINARY; }
 
 std::string multiInstanceConfig(int serverPort,
-                                const std::vector<LinkConfig>& links) {
+                                const std::vector<LinkConfig>& links,
+                                const std::string& settings) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<configuration>\n"
       "  <Varnolt>\n    <ServerPort value=\"" +
-      std::to_string(serverPort) + "\"/>\n    <Vesk1Configs>\n";
+      std::to_string(serverPort) + "\"/>\n" + settings + "    <Vesk1Configs>\n";
   for (const LinkConfig& link : links) {
     xml += "      <Config vesk1Password=\"" + link.password +
            "\" vesk1WaitTimeout=\"" + std::to_string(link.waitTimeout) +

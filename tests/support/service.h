@@ -22,9 +22,11 @@ struct LinkConfig {
   int waitTimeout = 10000;
 };
 
-// A multi-instance configuration file's text.
+// A multi-instance configuration file's text; `settings`, elements such as
+// <ServerAddress value=".."/>, stands after ServerPort.
 std::string multiInstanceConfig(int serverPort,
-                                const std::vector<LinkConfig>& links);
+                                const std::vector<LinkConfig>& links,
+                                const std::string& settings = "");
 
 // Writes `xml` as the configuration file in `dir`.
 void writeConfig(const TempDir& dir, const std::string& xml);
