@@ -283,5 +283,154 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
   }
 }
 
+// The status line of the reply to a pre-flight request from `origin`.
+std::string preflightStatus(int port, const std::string& origin) {
+  std::string reply =
+      roundTrip(port, "OPTIONS / HTTP/1.1\r\nOrigin: " + origin +
+                          "\r\nAccess-Control-Request-Method: POST\r\n\r\n");
+  return reply.substr(0, reply.find("\r\n"));
+}
+
+TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* allowed;  // an origin that may call; nullptr: none
+    const char* refused;  // an origin that may not; nullptr: any may
+    bool onlyOnLoopbackOne;
+  };
+  const std::string appWorkingDir =
+      R"(<add key="serverPort" value="{port}"/>
+         <add key="workingDir" value="{dir}/a"/>)";
+  const std::string linkA =
+      "<Vesk1Configs>" + link(1, "{dir}/a") + "</Vesk1Configs>";
+  const Case cases[] = {
+      {"appSettings", appSettings(appWorkingDir + R"(
+         <add key="allowedOrigins"
+              value="http://127.0.0.1:8081 https://pos.example.com/"/>
+         <add key="serverAddress" value="127.0.0.1"/>)"),
+       "https://pos.example.com", "http://127.0.0.1:8082", true},
+      {"Varnolt",
+       varnolt(R"(<ServerPort value="{port}"/>
+                  <AllowedOrigins value="http://127.0.0.1:8081,http://[::1]"/>
+                  <ServerAddress value="127.0.0.1"/>)" +
+               linkA),
+       "http://[::1]", "http://evil.example", true},
+      {"the last of a repeated key wins", appSettings(appWorkingDir + R"(
+         <add key="allowedOrigins" value="http://evil.example"/>
+         <add key="serverAddress" value="127.0.0.1"/>
+         <add key="allowedOrigins" value="http://127.0.0.1:8081"/>
+         <add key="serverAddress" value="0.0.0.0"/>)"),
+       "http://127.0.0.1:8081", "http://evil.example", false},
+      {"an empty list allows no page",
+       varnolt(R"(<ServerPort value="{port}"/><AllowedOrigins value=" "/>)" +
+               linkA),
+       nullptr, "http://127.0.0.1:8081", false},
+      {"neither setting", varnolt(R"(<ServerPort value="{port}"/>)" + linkA),
+       "http://evil.example", nullptr, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    RunDir run;
+    writeConfig(run.dir, run.fill(row.xml));
+    auto service = startService(run.dir);
+    ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+        << service->output(Stream::kErr);
+    if (row.allowed != nullptr) {
+      EXPECT_EQ(preflightStatus(run.port, row.allowed), "HTTP/1.1 200 OK");
+    }
+    if (row.refused != nullptr) {
+      EXPECT_EQ(preflightStatus(run.port, row.refused),
+                "HTTP/1.1 403 Forbidden");
+    }
+    EXPECT_EQ(connects("127.0.0.2", run.port), !row.onlyOnLoopbackOne);
+  }
+}
+
+TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
+  const std::string originHint =
+      ". An origin is scheme://host or scheme://host:port, such as "
+      "https://pos.example.com";
+  const std::string addressHint =
+      ": write four numbers from 0 to 255 separated by dots, such as "
+      "127.0.0.1";
+  auto appSetting = [](const std::string& key, const std::string& value) {
+    return appSettings(R"(<add key="workingDir" value="{dir}/a"/><add key=")" +
+                       key + "\" value=\"" + value + "\"/>");
+  };
+  auto varnoltSetting = [](const std::string& element,
+                           const std::string& value) {
+    return varnolt(R"(<ServerPort value="{port}"/><)" + element + " value=\"" +
+                   value + "\"/><Vesk1Configs>" + link(1, "{dir}/a") +
+                   "</Vesk1Configs>");
+  };
+  struct Case {
+    std::string xml;
+    std::string err;  // all of standard error; "<@>" is a location tag
+  };
+  const Case cases[] = {
+      {appSetting("allowedOrigins",
+                  "https://pos.example.com, https://pos.example.com/till"),
+       "Could not convert \"https://pos.example.com/till\" of allowedOrigins "
+       "to a web origin<@>: a path, query or fragment follows the host" +
+           originHint},
+      {varnoltSetting("AllowedOrigins", "https://*.example.com"),
+       "Could not convert \"https://*.example.com\" of AllowedOrigins to a web "
+       "origin<@>: wildcards are not allowed; list each origin" +
+           originHint},
+      {appSetting("allowedOrigins", "null"),
+       "Could not convert \"null\" of allowedOrigins to a web origin<@>: "
+       "\"null\" is what sandboxed frames and pages from local files send, "
+       "whatever site made them" +
+           originHint},
+      {varnoltSetting("AllowedOrigins", "pos.example.com"),
+       "Could not convert \"pos.example.com\" of AllowedOrigins to a web "
+       "origin<@>: no scheme; write http:// or https:// before the host" +
+           originHint},
+      {varnolt(R"(<ServerPort value="1"/><AllowedOrigins/><Vesk1Configs/>)"),
+       "Attribute 'value' does not exist<@>"},
+      {appSetting("serverAddress", "localhost"),
+       "Could not convert \"localhost\" of serverAddress to an IPv4 "
+       "address<@>" +
+           addressHint},
+      {varnoltSetting("ServerAddress", "127.0.0.256"),
+       "Could not convert \"127.0.0.256\" of ServerAddress to an IPv4 "
+       "address<@>" +
+           addressHint},
+      {appSetting("serverAddress", ""),
+       "Could not convert \"\" of serverAddress to an IPv4 address<@>" +
+           addressHint},
+      {appSetting("serverAddress", "127.1"),
+       "Could not convert \"127.1\" of serverAddress to an IPv4 address<@>" +
+           addressHint},
+      {appSetting("serverAddress", "127.0.0.01"),
+       "Could not convert \"127.0.0.01\" of serverAddress to an IPv4 "
+       "address<@>" +
+           addressHint},
+      {appSetting("serverAddress", " 127.0.0.1"),
+       "Could not convert \" 127.0.0.1\" of serverAddress to an IPv4 "
+       "address<@>" +
+           addressHint},
+      {varnoltSetting("ServerAddress", "::1"),
+       "Could not convert \"::1\" of ServerAddress to an IPv4 address<@>" +
+           addressHint},
+      {varnoltSetting("ServerAddress", "1.2.3.4."),
+       "Could not convert \"1.2.3.4.\" of ServerAddress to an IPv4 "
+       "address<@>" +
+           addressHint},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.xml);
+    RunDir run;
+    writeConfig(run.dir, run.fill(row.xml));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(err, row.err)) << err;
+    // The settings are read before any driver link is stored.
+    EXPECT_EQ(service->output(Stream::kOut), "");
+  }
+}
+
 }  // namespace
 }  // namespace testing_support
