@@ -108,5 +108,93 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
       << received;
 }
 
+// The service, its driver simulator and the demo page, with allowedOrigins
+// naming the origin of one page server; a second page server on another
+// port is another origin.
+class TrustedOriginBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = findProgram({"chromium", "chromium-browser"});
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
+    std::string python = findProgram({"python3"});
+    ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
+
+    std::vector<std::string> link = simulatorLink(dir_.path(), kPrinter);
+    link.insert(link.end(), {"--journal", dir_.file("journal")});
+    simulator_ = startDriverSimulator(link);
+    ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
+    writeConfig(
+        dir_, multiInstanceConfig(servicePort_, {{kPrinter, dir_.path()}},
+                                  "<AllowedOrigins value=\"http://127.0.0.1:" +
+                                      std::to_string(trustedPort_) + "\"/>"));
+    service_ = startListeningService(dir_);
+    ASSERT_NE(service_, nullptr) << "no listener line";
+    for (int port : {trustedPort_, otherPort_}) {
+      pages_.push_back(std::make_unique<ChildProcess>(
+          python,
+          std::vector<std::string>{"-u", "-m", "http.server",
+                                   std::to_string(port), "--bind", "127.0.0.1",
+                                   "--directory", VARNOLT_WEB_DIR},
+          dir_.path()));
+      ASSERT_TRUE(pages_.back()->waitFor(Stream::kOut, "Serving HTTP"))
+          << pages_.back()->output(Stream::kErr);
+    }
+  }
+
+  // The page's DOM after it printed "Coffee" and "Total" from the page
+  // server on `pagePort`.
+  std::string printFromPageOn(int pagePort) {
+    TempDir profile;
+    std::string url =
+        "http://127.0.0.1:" + std::to_string(pagePort) +
+        "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort_) +
+        "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
+        "&print=1";
+    ChildProcess browser(chromium_, browserArguments(profile.path(), url),
+                         profile.path());
+    EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
+        << browser.output(Stream::kErr);
+    return browser.output(Stream::kOut);
+  }
+
+  TempDir dir_;
+  int servicePort_ = freePort();
+  int trustedPort_ = freePort();
+  int otherPort_ = freePort();
+  std::string chromium_;
+  std::unique_ptr<ChildProcess> simulator_;
+  std::unique_ptr<ChildProcess> service_;
+  std::vector<std::unique_ptr<ChildProcess>> pages_;
+};
+
+TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
+  std::string page = printFromPageOn(trustedPort_);
+
+  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
+                      "OK 1\nCoffee\nTotal</pre>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(readFile(dir_.file("journal")), "001 #1 Coffee\\nTotal\n");
+}
+
+TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
+  std::string page = printFromPageOn(otherPort_);
+
+  // The refused pre-flight leaves the browser nothing to post.
+  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"error\">"),
+            std::string::npos)
+      << page;
+  std::string received = readFile(dir_.file("RECV.log"));
+  EXPECT_NE(received.find("OPTIONS / HTTP/1.1\r\n"), std::string::npos)
+      << received;
+  EXPECT_EQ(received.find("POST "), std::string::npos) << received;
+  EXPECT_NE(service_->output(Stream::kOut)
+                .find("Origin not allowed: http://127.0.0.1:" +
+                      std::to_string(otherPort_) + ", request refused\n"),
+            std::string::npos)
+      << service_->output(Stream::kOut);
+  EXPECT_EQ(readFile(dir_.file("journal")), "");
+}
+
 }  // namespace
 }  // namespace testing_support
