@@ -2,6 +2,7 @@
 // temporary directory, the real binary, its console lines and exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -347,89 +348,76 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
-TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
-  const std::string originHint =
-      ". An origin is scheme://host or scheme://host:port, such as "
-      "https://pos.example.com";
-  const std::string addressHint =
-      ": write four numbers from 0 to 255 separated by dots, such as "
-      "127.0.0.1";
-  auto appSetting = [](const std::string& key, const std::string& value) {
+// One setting of the access settings in a configuration of either layout:
+// an appSettings key in lower camel case, a Varnolt element in upper.
+std::string accessSetting(const std::string& name, const std::string& value) {
+  if (std::islower(static_cast<unsigned char>(name[0]))) {
     return appSettings(R"(<add key="workingDir" value="{dir}/a"/><add key=")" +
-                       key + "\" value=\"" + value + "\"/>");
-  };
-  auto varnoltSetting = [](const std::string& element,
-                           const std::string& value) {
-    return varnolt(R"(<ServerPort value="{port}"/><)" + element + " value=\"" +
-                   value + "\"/><Vesk1Configs>" + link(1, "{dir}/a") +
-                   "</Vesk1Configs>");
-  };
+                       name + "\" value=\"" + value + "\"/>");
+  }
+  return varnolt(R"(<ServerPort value="{port}"/><)" + name + " value=\"" +
+                 value + "\"/><Vesk1Configs>" + link(1, "{dir}/a") +
+                 "</Vesk1Configs>");
+}
+
+TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
   struct Case {
-    std::string xml;
-    std::string err;  // all of standard error; "<@>" is a location tag
+    const char* setting;
+    const char* value;
+    const char* bad;  // the item named: for origins, the first bad one
+    const char* problem = nullptr;  // for origins: what is wrong with it
   };
   const Case cases[] = {
-      {appSetting("allowedOrigins",
-                  "https://pos.example.com, https://pos.example.com/till"),
-       "Could not convert \"https://pos.example.com/till\" of allowedOrigins "
-       "to a web origin<@>: a path, query or fragment follows the host" +
-           originHint},
-      {varnoltSetting("AllowedOrigins", "https://*.example.com"),
-       "Could not convert \"https://*.example.com\" of AllowedOrigins to a web "
-       "origin<@>: wildcards are not allowed; list each origin" +
-           originHint},
-      {appSetting("allowedOrigins", "null"),
-       "Could not convert \"null\" of allowedOrigins to a web origin<@>: "
+      {"allowedOrigins",
+       "https://pos.example.com, https://pos.example.com/till",
+       "https://pos.example.com/till",
+       "a path, query or fragment follows the host"},
+      {"AllowedOrigins", "https://*.example.com", "https://*.example.com",
+       "wildcards are not allowed; list each origin"},
+      {"allowedOrigins", "null", "null",
        "\"null\" is what sandboxed frames and pages from local files send, "
-       "whatever site made them" +
-           originHint},
-      {varnoltSetting("AllowedOrigins", "pos.example.com"),
-       "Could not convert \"pos.example.com\" of AllowedOrigins to a web "
-       "origin<@>: no scheme; write http:// or https:// before the host" +
-           originHint},
-      {varnolt(R"(<ServerPort value="1"/><AllowedOrigins/><Vesk1Configs/>)"),
-       "Attribute 'value' does not exist<@>"},
-      {appSetting("serverAddress", "localhost"),
-       "Could not convert \"localhost\" of serverAddress to an IPv4 "
-       "address<@>" +
-           addressHint},
-      {varnoltSetting("ServerAddress", "127.0.0.256"),
-       "Could not convert \"127.0.0.256\" of ServerAddress to an IPv4 "
-       "address<@>" +
-           addressHint},
-      {appSetting("serverAddress", ""),
-       "Could not convert \"\" of serverAddress to an IPv4 address<@>" +
-           addressHint},
-      {appSetting("serverAddress", "127.1"),
-       "Could not convert \"127.1\" of serverAddress to an IPv4 address<@>" +
-           addressHint},
-      {appSetting("serverAddress", "127.0.0.01"),
-       "Could not convert \"127.0.0.01\" of serverAddress to an IPv4 "
-       "address<@>" +
-           addressHint},
-      {appSetting("serverAddress", " 127.0.0.1"),
-       "Could not convert \" 127.0.0.1\" of serverAddress to an IPv4 "
-       "address<@>" +
-           addressHint},
-      {varnoltSetting("ServerAddress", "::1"),
-       "Could not convert \"::1\" of ServerAddress to an IPv4 address<@>" +
-           addressHint},
-      {varnoltSetting("ServerAddress", "1.2.3.4."),
-       "Could not convert \"1.2.3.4.\" of ServerAddress to an IPv4 "
-       "address<@>" +
-           addressHint},
+       "whatever site made them"},
+      {"AllowedOrigins", "pos.example.com", "pos.example.com",
+       "no scheme; write http:// or https:// before the host"},
+      {"serverAddress", "localhost", "localhost"},
+      {"ServerAddress", "127.0.0.256", "127.0.0.256"},
+      {"serverAddress", "", ""},
+      {"serverAddress", "127.1", "127.1"},
+      {"serverAddress", "127.0.0.01", "127.0.0.01"},
+      {"serverAddress", " 127.0.0.1", " 127.0.0.1"},
+      {"ServerAddress", "::1", "::1"},
+      {"ServerAddress", "1.2.3.4.", "1.2.3.4."},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(row.xml);
+    SCOPED_TRACE(std::string(row.setting) + "=" + row.value);
     RunDir run;
-    writeConfig(run.dir, run.fill(row.xml));
+    writeConfig(run.dir, run.fill(accessSetting(row.setting, row.value)));
     auto service = startService(run.dir);
     EXPECT_EQ(service->waitExit(), 1);
+    std::string expected =
+        "Could not convert \"" + std::string(row.bad) + "\" of " + row.setting +
+        (row.problem != nullptr
+             ? " to a web origin<@>: " + std::string(row.problem) +
+                   ". An origin is scheme://host or scheme://host:port, such "
+                   "as https://pos.example.com"
+             : " to an IPv4 address<@>: write four numbers from 0 to 255 "
+               "separated by dots, such as 127.0.0.1");
     std::string err = service->output(Stream::kErr);
-    EXPECT_TRUE(matchesWithTags(err, row.err)) << err;
+    EXPECT_TRUE(matchesWithTags(err, expected)) << err;
     // The settings are read before any driver link is stored.
     EXPECT_EQ(service->output(Stream::kOut), "");
   }
+}
+
+TEST(ConfigLoaderTest, AccessSettingWithoutValueEndsWithItsMessage) {
+  RunDir run;
+  writeConfig(run.dir, varnolt(R"(<ServerPort value="1"/><AllowedOrigins/>
+                                  <Vesk1Configs/>)"));
+  auto service = startService(run.dir);
+  EXPECT_EQ(service->waitExit(), 1);
+  std::string err = service->output(Stream::kErr);
+  EXPECT_TRUE(matchesWithTags(err, "Attribute 'value' does not exist<@>"))
+      << err;
 }
 
 }  // namespace

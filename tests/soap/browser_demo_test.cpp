@@ -57,6 +57,24 @@ std::vector<std::string> browserArguments(const std::string& profile,
   return arguments;
 }
 
+// The page's DOM once it has sent "Coffee" and "Total" to printer kPrinter
+// of the service on `servicePort`, opened from the page server on
+// `pagePort`.
+std::string printFromDemoPage(const std::string& chromium, int pagePort,
+                              int servicePort) {
+  TempDir profile;
+  std::string url =
+      "http://127.0.0.1:" + std::to_string(pagePort) +
+      "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
+      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
+      "&print=1";
+  ChildProcess browser(chromium, browserArguments(profile.path(), url),
+                       profile.path());
+  EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
+      << browser.output(Stream::kErr);
+  return browser.output(Stream::kOut);
+}
+
 TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   std::string chromium = findProgram({"chromium", "chromium-browser"});
   if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
@@ -79,18 +97,7 @@ TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   ASSERT_TRUE(pages.waitFor(Stream::kOut, "Serving HTTP"))
       << pages.output(Stream::kErr);
 
-  TempDir profile;
-  std::string url =
-      "http://127.0.0.1:" + std::to_string(pagePort) +
-      "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
-      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
-      "&print=1";
-  ChildProcess browser(chromium, browserArguments(profile.path(), url),
-                       profile.path());
-  ASSERT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
-      << browser.output(Stream::kErr);
-
-  std::string page = browser.output(Stream::kOut);
+  std::string page = printFromDemoPage(chromium, pagePort, servicePort);
   // The simulator echoes the receipt after its number; the page shows the
   // result's line-end escapes as line ends.
   EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
@@ -141,22 +148,6 @@ class TrustedOriginBrowserTest : public ::testing::Test {
     }
   }
 
-  // The page's DOM after it printed "Coffee" and "Total" from the page
-  // server on `pagePort`.
-  std::string printFromPageOn(int pagePort) {
-    TempDir profile;
-    std::string url =
-        "http://127.0.0.1:" + std::to_string(pagePort) +
-        "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort_) +
-        "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
-        "&print=1";
-    ChildProcess browser(chromium_, browserArguments(profile.path(), url),
-                         profile.path());
-    EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
-        << browser.output(Stream::kErr);
-    return browser.output(Stream::kOut);
-  }
-
   TempDir dir_;
   int servicePort_ = freePort();
   int trustedPort_ = freePort();
@@ -168,7 +159,7 @@ class TrustedOriginBrowserTest : public ::testing::Test {
 };
 
 TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
-  std::string page = printFromPageOn(trustedPort_);
+  std::string page = printFromDemoPage(chromium_, trustedPort_, servicePort_);
 
   EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
                       "OK 1\nCoffee\nTotal</pre>"),
@@ -178,7 +169,7 @@ TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
 }
 
 TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
-  std::string page = printFromPageOn(otherPort_);
+  std::string page = printFromDemoPage(chromium_, otherPort_, servicePort_);
 
   // The refused pre-flight leaves the browser nothing to post.
   EXPECT_NE(page.find("<pre id=\"result\" data-state=\"error\">"),

@@ -89,8 +89,12 @@ const std::string kLongPath(1024 - std::string("POST  HTTP/1.1").size(), 'p');
 
 class HttpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}));
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startService()); }
+
+  // Starts the service with printer 1 in the test's directory; `settings`
+  // stand after its ServerPort.
+  void startService(const std::string& settings = "") {
+    writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}, settings));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
   }
@@ -295,7 +299,7 @@ TEST_F(HttpTest, LogsHoldEveryByteAcrossConnections) {
 // With allowedOrigins set, pages of the listed origins print, pages of any
 // other origin are refused before their request is read, and clients that
 // send no Origin are served as before.
-class AllowedOriginsTest : public ::testing::Test {
+class AllowedOriginsTest : public HttpTest {
  protected:
   static constexpr int kPrinter = 1;
 
@@ -304,22 +308,12 @@ class AllowedOriginsTest : public ::testing::Test {
     arguments.insert(arguments.end(), {"--journal", dir_.file("journal")});
     simulator_ = startDriverSimulator(arguments);
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
-    writeConfig(dir_, multiInstanceConfig(
-                          port_, {{kPrinter, dir_.path()}},
-                          "    <AllowedOrigins value=\"http://127.0.0.1:8081, "
-                          "https://POS.example.com/\"/>\n"));
-    service_ = startListeningService(dir_);
-    ASSERT_NE(service_, nullptr) << "no listener line";
+    ASSERT_NO_FATAL_FAILURE(
+        startService("<AllowedOrigins value=\"http://127.0.0.1:8081, "
+                     "https://POS.example.com/\"/>"));
   }
 
-  std::string exchange(const std::string& request) {
-    return roundTrip(port_, request);
-  }
-
-  TempDir dir_;
-  int port_ = freePort();
   std::unique_ptr<ChildProcess> simulator_;
-  std::unique_ptr<ChildProcess> service_;
 };
 
 const char kVaryOrigin[] = "Vary: Origin\r\n";
