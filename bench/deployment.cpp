@@ -1,8 +1,7 @@
 #include "bench/deployment.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/driver_simulator.h"
@@ -20,7 +19,7 @@ constexpr int kStalledWaitTimeoutMs = -1;
 constexpr int kLoadedWaitTimeoutMs = 10000;
 
 std::string makeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) != 0) {
+  if (!std::filesystem::create_directory(path)) {
     throw std::runtime_error("cannot make " + path);
   }
   return path;
@@ -55,13 +54,13 @@ void Deployment::addPrinters(int count) {
   }
 }
 
-void Deployment::startServer(const std::string& program,
+void Deployment::startServer(const std::vector<std::string>& command,
                              const std::vector<std::string>& arguments,
                              const std::string& directory) {
-  server_ = std::make_unique<ChildProcess>(program, arguments, directory);
+  server_ = testing_support::startCommand(command, arguments, directory);
   if (!server_->waitFor(Stream::kErr, "Socket connection successful")) {
-    throw std::runtime_error(
-        program + " did not start listening: " + server_->output(Stream::kErr));
+    throw std::runtime_error(command.back() + " did not start listening: " +
+                             server_->output(Stream::kErr));
   }
 }
 
@@ -88,14 +87,14 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
   testing_support::writeFile(
       directory + "/Varnolt.exe.config",
       testing_support::multiInstanceConfig(deployment->port_, links));
-  deployment->startServer(testing_support::serviceBinary(), {}, directory);
+  deployment->startServer(testing_support::serviceCommand(), {}, directory);
   return deployment;
 }
 
 std::unique_ptr<Deployment> Deployment::echo(const Storage& storage) {
   std::unique_ptr<Deployment> deployment(new Deployment(storage));
   deployment->port_ = testing_support::freePort();
-  deployment->startServer(VARNOLT_ECHO_BINARY,
+  deployment->startServer({VARNOLT_ECHO_BINARY},
                           {std::to_string(deployment->port_)},
                           deployment->root_.path());
   return deployment;

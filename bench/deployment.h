@@ -53,7 +53,7 @@ class Deployment final {
  private:
   explicit Deployment(const Storage& storage);
   void addPrinters(int count);
-  void startServer(const std::string& program,
+  void startServer(const std::vector<std::string>& command,
                    const std::vector<std::string>& arguments,
                    const std::string& directory);
 

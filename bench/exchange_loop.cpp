@@ -1,7 +1,5 @@
 #include "bench/exchange_loop.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,7 +8,7 @@
 
 #include "bench/load_generator.h"
 #include "exchange/replace_all.h"
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
 #include "platform/dir_change_source.h"
 #include "platform/path.h"
 #include "platform/text_file.h"
@@ -64,14 +62,14 @@ ExchangeLoop::ExchangeLoop(const Deployment& deployment) {
     int comPort = deployment.printers()[index];
     auto printer = std::make_unique<Printer>();
     auto path = [&](const char* baseName) {
-      return platform::joinPath(dir, host::exchangeFileName(baseName, comPort));
+      return platform::joinPath(dir, instances::exchangeFileName(baseName, comPort));
     };
-    printer->receiptPath = path(host::kReceiptFile);
-    printer->passwordPath = path(host::kPasswordFile);
-    printer->outputPath = path(host::kOutputFile);
-    printer->errorPath = path(host::kErrorFile);
-    printer->doneName = host::exchangeFileName(host::kDoneFile, comPort);
-    printer->errorName = host::exchangeFileName(host::kErrorFile, comPort);
+    printer->receiptPath = path(instances::kReceiptFile);
+    printer->passwordPath = path(instances::kPasswordFile);
+    printer->outputPath = path(instances::kOutputFile);
+    printer->errorPath = path(instances::kErrorFile);
+    printer->doneName = instances::exchangeFileName(instances::kDoneFile, comPort);
+    printer->errorName = instances::exchangeFileName(instances::kErrorFile, comPort);
     int error = 0;
     printer->directory = platform::openDirectory(dir, &error);
     if (printer->directory.valid()) {
@@ -145,7 +143,7 @@ Contender exchangeLoopContender(ExchangeLoop& loop,
     watchdog.join();
     return round;
   };
-  contender.serverPid = static_cast<int>(getpid());
+  contender.serverPid = ownProcessId();
   // The benchmark process holds the load's samples and the children's
   // output as well, so its memory says nothing about the loop.
   contender.serverMemory = false;

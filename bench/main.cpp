@@ -2,26 +2,15 @@
 // bare file exchange in one run, prints the report and writes it as
 // markdown. It asserts nothing about speed; it ends with 1 only when a part
 // could not be measured or a request failed.
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "bench/plan.h"
 #include "bench/settings.h"
 #include "bench/tables.h"
+#include "platform/process_limits.h"
 
 namespace {
-
-// A thousand held connections need a descriptor each here and in the
-// service, which inherits the limit.
-void raiseOpenFileLimit() {
-  rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
 
 bool anyErrors(const bench::Results& results) {
   for (const bench::RunRow& row : results.runs) {
@@ -47,7 +36,10 @@ int main(int argc, char** argv) {
     std::fputs(bench::usage().c_str(), stdout);
     return 0;
   }
-  raiseOpenFileLimit();
+  // A thousand held connections need a descriptor each here and in the
+  // service, which inherits the limit.
+  int limitError = 0;
+  (void)platform::raiseOpenFileLimit(&limitError);
   bench::Results results = bench::runBenchmark(settings);
   bench::Report report = bench::makeReport(settings, results);
   std::fputs(report.markdown().c_str(), stdout);

@@ -24,6 +24,9 @@ long cpuTicksOf(const std::vector<int>& pids);
 // Clock ticks per second, the unit of cpuTicks.
 long ticksPerSecond();
 
+// The process id of the benchmark itself.
+int ownProcessId();
+
 }  // namespace bench
 
 #endif  // BENCH_PROCESS_STATS_H_

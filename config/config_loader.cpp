@@ -4,13 +4,13 @@
 #include <string>
 
 #include "config/xml_reader.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 namespace config {
 namespace {
 
-void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
-                   host::InstanceTable& table) {
+void storeInstance(const instances::DriverInstance& instance, int32_t serverPort,
+                   instances::InstanceTable& table) {
   if (table.find(instance.comPort) == nullptr &&
       table.count() == kMaxInstances) {
     throw std::runtime_error("Too many driver instances: at most " +
@@ -18,7 +18,7 @@ void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
                              " COM ports can be configured");
   }
   table.store(instance);
-  host::writeConsoleLine(
+  platform::writeConsoleLine(
       "ComPort: " + std::to_string(instance.comPort) +
       ", ServerPort: " + std::to_string(serverPort) +
       ", Vesk1WaitTimeout: " + std::to_string(instance.waitTimeout.load()) +
@@ -26,7 +26,7 @@ void storeInstance(const host::DriverInstance& instance, int32_t serverPort,
 }
 
 void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
-                     host::InstanceTable& table, AccessSettings& access) {
+                     instances::InstanceTable& table, AccessSettings& access) {
   std::string password;
   int32_t waitTimeout = 60000;
   int32_t comPort = 1;
@@ -56,7 +56,7 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
 }
 
 void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
-                 host::InstanceTable& table, AccessSettings& access) {
+                 instances::InstanceTable& table, AccessSettings& access) {
   const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
   serverPort = toInteger(requiredAttribute(port, "value"));
   if (const TiXmlElement* origins =
@@ -84,7 +84,7 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
 
 }  // namespace
 
-void loadConfiguration(int32_t& serverPort, host::InstanceTable& table,
+void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
                        AccessSettings& access) {
   TiXmlDocument document;
   loadDocument(document, kConfigFileName);

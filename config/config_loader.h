@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "config/access_settings.h"
-#include "host/instance_table.h"
+#include "instances/instance_table.h"
 
 namespace config {
 
@@ -30,7 +30,7 @@ constexpr std::size_t kMaxInstances = 64;
 // setting; main thread, before any other thread starts. Throws
 // std::runtime_error with the full message text at the first failure; lines
 // already written for earlier instances stay written.
-void loadConfiguration(int32_t& serverPort, host::InstanceTable& table,
+void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
                        AccessSettings& access);
 
 }  // namespace config

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/driver_instance.h"
+#include "instances/driver_instance.h"
 
 namespace exchange {
 
@@ -18,7 +18,7 @@ namespace exchange {
 // exists. An error reply that marks the driver not ready or busy sets the
 // link's waitTimeout to -1 for good and waits again.
 // REQUIRES: the caller holds the link's exchange turn.
-std::string runExchange(host::DriverInstance& instance,
+std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt);
 
 }  // namespace exchange

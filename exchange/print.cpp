@@ -3,20 +3,20 @@
 #include <mutex>
 
 #include "exchange/driver_exchange.h"
-#include "host/console_line.h"
-#include "host/exchange_names.h"
-#include "host/shared_state.h"
+#include "platform/console_line.h"
+#include "instances/exchange_names.h"
+#include "instances/shared_state.h"
 #include "platform/fair_turn.h"
 
 namespace exchange {
 
 std::string print(const char* ticket, int32_t printer) {
   std::string receipt = ticket != nullptr ? ticket : "";
-  host::writeConsoleLine("print:" + receipt +
+  platform::writeConsoleLine("print:" + receipt +
                          " printer:" + std::to_string(printer));
 
-  host::DriverInstance* instance = host::instanceTable.find(printer);
-  if (instance == nullptr) return "Bad Com: " + host::portSuffix(printer);
+  instances::DriverInstance* instance = instances::instanceTable.find(printer);
+  if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.

@@ -10,7 +10,7 @@
 
 #include "config/config_loader.h"
 #include "fuzz/scratch_directory.h"
-#include "host/instance_table.h"
+#include "instances/instance_table.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::scratchDirectory();
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   int32_t serverPort = 0;
-  host::InstanceTable table;
+  instances::InstanceTable table;
   config::AccessSettings access;
   try {
     config::loadConfiguration(serverPort, table, access);

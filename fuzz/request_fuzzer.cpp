@@ -18,8 +18,8 @@
 
 #include "fuzz/scratch_directory.h"
 #include "host/connection.h"
-#include "host/exchange_names.h"
-#include "host/shared_state.h"
+#include "instances/exchange_names.h"
+#include "instances/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
@@ -59,18 +59,18 @@ void fail(const char* what) {
   std::abort();
 }
 
-host::DriverInstance* keptInstance;
+instances::DriverInstance* keptInstance;
 simulator::DriverLink* driver;
 
 // Prepares printer 1 as the host does at start-up, with its watcher
 // following `workingDir`.
 void preparePrinter(const std::string& workingDir) {
-  host::instanceTable.store(
-      host::DriverInstance(kPrinter, workingDir, "secret", kWaitTimeoutMs));
-  host::DriverInstance& instance = *host::instanceTable.find(kPrinter);
-  instance.watchedNames = {host::exchangeFileName(host::kDoneFile, kPrinter),
-                           host::exchangeFileName(host::kErrorFile, kPrinter)};
-  auto* watch = new host::DirectoryWatch{};
+  instances::instanceTable.store(
+      instances::DriverInstance(kPrinter, workingDir, "secret", kWaitTimeoutMs));
+  instances::DriverInstance& instance = *instances::instanceTable.find(kPrinter);
+  instance.watchedNames = {instances::exchangeFileName(instances::kDoneFile, kPrinter),
+                           instances::exchangeFileName(instances::kErrorFile, kPrinter)};
+  auto* watch = new instances::DirectoryWatch{};
   watch->comPort = kPrinter;
   int error = 0;
   watch->dirHandle = platform::openDirectory(workingDir, &error);
@@ -84,7 +84,7 @@ void preparePrinter(const std::string& workingDir) {
   watch->watching.wait(platform::kInfinite);
   // The table is destroyed at exit, but what its entry points to lives until
   // the process ends, as in the service; this copy keeps it reachable.
-  keptInstance = new host::DriverInstance(instance);
+  keptInstance = new instances::DriverInstance(instance);
 }
 
 // The driver of printer 1, answering every receipt with its echo. It runs
@@ -105,7 +105,7 @@ soap* listener;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string workingDir = fuzzing::scratchDirectory() + "/com1";
   std::filesystem::create_directory(workingDir);
-  host::stopEvent = new platform::Event();
+  instances::stopEvent = new platform::Event();
   preparePrinter(workingDir);
   startDriver(workingDir);
 

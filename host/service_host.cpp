@@ -1,5 +1,6 @@
 #include "host/service_host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +9,8 @@
 
 #include "config/config_loader.h"
 #include "host/connection.h"
-#include "host/exchange_names.h"
-#include "host/shared_state.h"
+#include "instances/exchange_names.h"
+#include "instances/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
@@ -22,6 +23,15 @@
 #include "watch/watcher.h"
 
 namespace host {
+
+using instances::DirectoryWatch;
+using instances::DriverInstance;
+using instances::exchangeFileName;
+using instances::instanceTable;
+using instances::kDoneFile;
+using instances::kErrorFile;
+using instances::stopEvent;
+
 namespace {
 
 constexpr int kListenBacklog = 100;
@@ -125,6 +135,8 @@ void runService() {
   (void)platform::raiseOpenFileLimit(&limitError);
 
   stopEvent = new platform::Event();
+  // TCP port of the SOAP listener; 0 until the configuration sets it.
+  int32_t serverPort = 0;
   // Read by every connection's hooks, so it lives as long as the process.
   static config::AccessSettings access;
   try {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/console_line.h"
 #include "origin/web_origin.h"
+#include "platform/console_line.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "stdsoap2.h"
@@ -60,7 +60,7 @@ int judgeRequestOrigin(soap* context, const char* value) {
   state.originVerdict = OriginVerdict::kRefused;
   trace(context, "Origin %s not allowed, request refused",
         state.requestOrigin.c_str());
-  host::writeConsoleLine("Origin not allowed: " + state.requestOrigin +
+  platform::writeConsoleLine("Origin not allowed: " + state.requestOrigin +
                          ", request refused");
   return kForbidden;
 }

@@ -1,7 +1,7 @@
 #include "watch/notification_handler.h"
 
-#include "host/console_line.h"
-#include "host/shared_state.h"
+#include "platform/console_line.h"
+#include "instances/shared_state.h"
 #include "platform/event.h"
 
 namespace watch {
@@ -36,17 +36,17 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
   return false;
 }
 
-void handleChange(const host::DirectoryWatch& directoryWatch,
+void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record) {
-  host::DriverInstance* instance =
-      host::instanceTable.find(directoryWatch.comPort);
+  instances::DriverInstance* instance =
+      instances::instanceTable.find(directoryWatch.comPort);
   if (instance == nullptr ||
       !isWatchedName(instance->watchedNames, record.name)) {
     return;
   }
   const char* label = lineLabel(record.action);
   if (label == nullptr) return;
-  host::writeConsoleLine(label + record.name);
+  platform::writeConsoleLine(label + record.name);
   // The line comes first: a print call woken by the event may write lines of
   // its own.
   if (record.action == platform::ChangeAction::kAdded) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/driver_instance.h"
+#include "instances/driver_instance.h"
 #include "platform/dir_change_source.h"
 
 namespace watch {
@@ -27,8 +27,8 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
 // name is watched by the DriverInstance of that port, writes the action's
 // line to standard output, flushed, and for an added file then sets the
 // instance's fileEvent. Other names and actions are passed over in silence.
-// REQUIRES: host::instanceTable holds the port of `directoryWatch`.
-void handleChange(const host::DirectoryWatch& directoryWatch,
+// REQUIRES: instances::instanceTable holds the port of `directoryWatch`.
+void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record);
 
 }  // namespace watch

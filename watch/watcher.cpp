@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "host/console_line.h"
-#include "host/driver_instance.h"
-#include "host/shared_state.h"
+#include "platform/console_line.h"
+#include "instances/driver_instance.h"
+#include "instances/shared_state.h"
 #include "platform/dir_change_source.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -15,7 +15,7 @@ namespace watch {
 namespace {
 
 void reportFailure(int error) {
-  host::writeConsoleLine("Error: " +
+  platform::writeConsoleLine("Error: " +
                          std::to_string(static_cast<unsigned>(error)));
 }
 
@@ -31,7 +31,7 @@ void workerThread(void* changeSource) {
     }
     if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
     const auto& directoryWatch =
-        *static_cast<const host::DirectoryWatch*>(batch.key);
+        *static_cast<const instances::DirectoryWatch*>(batch.key);
     for (const platform::ChangeRecord& record : batch.records) {
       handleChange(directoryWatch, record);
     }
@@ -41,7 +41,7 @@ void workerThread(void* changeSource) {
 }  // namespace
 
 void watcherThread(void* directoryWatch) {
-  auto* watch = static_cast<host::DirectoryWatch*>(directoryWatch);
+  auto* watch = static_cast<instances::DirectoryWatch*>(directoryWatch);
   int error = 0;
   std::unique_ptr<platform::DirChangeSource> source =
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
@@ -54,7 +54,7 @@ void watcherThread(void* directoryWatch) {
   if (!worker) reportFailure(error);
   watch->watching.set();
 
-  host::stopEvent->wait(platform::kInfinite);
+  instances::stopEvent->wait(platform::kInfinite);
   if (worker) {
     source->postStop();
     worker->join();

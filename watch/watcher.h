@@ -6,12 +6,12 @@
 
 namespace watch {
 
-// Thread routine; `directoryWatch` is the link's host::DirectoryWatch.
-// Returns once host::stopEvent has been set and the watcher has stopped;
+// Thread routine; `directoryWatch` is the link's instances::DirectoryWatch.
+// Returns once instances::stopEvent has been set and the watcher has stopped;
 // from then on nothing touches `directoryWatch`. When the directory cannot be
 // followed, or following it fails later, writes "Error: " and the system's
 // error number on standard output, and the link gets no further changes.
-// REQUIRES: the link's DriverInstance is complete in host::instanceTable, and
+// REQUIRES: the link's DriverInstance is complete in instances::instanceTable, and
 // its directory stays open until this routine has returned.
 void watcherThread(void* directoryWatch);
 

@@ -1,10 +1,10 @@
 // What a print call writes for the driver, and the failures before the wait.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 
 namespace testing_support {
@@ -77,7 +77,7 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
 // /dev/full takes the receipt file's open and refuses its write, as a full
 // disk would: the failure shows once the password file is open.
 TEST_F(ExchangeTest, FailedReceiptWriteIsReportedForThePasswordFile) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (!std::ofstream("/dev/full").is_open()) GTEST_SKIP() << "no /dev/full";
   startService({{1}});
   std::filesystem::create_symlink("/dev/full", file(1, "SR_DATI.001"));
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 
 namespace testing_support {

@@ -68,7 +68,9 @@ def check(what, got, expected):
     print(f"{what}: {got!r}")
 
 
-def main(service_binary, simulator_binary, wsdl):
+# The commands are CMake lists: a launcher and its arguments may come before
+# the binary.
+def main(service_command, simulator_command, wsdl):
     children = []
     try:
         with tempfile.TemporaryDirectory() as root:
@@ -78,12 +80,12 @@ def main(service_binary, simulator_binary, wsdl):
             write_config(root, port, working_dir)
 
             simulator = subprocess.Popen(
-                [simulator_binary, "--link", f"{working_dir}:1"],
+                simulator_command.split(";") + ["--link", f"{working_dir}:1"],
                 stdout=subprocess.PIPE)
             children.append(simulator)
             Lines(simulator.stdout).wait_for("Driver simulator ready")
             service = subprocess.Popen(
-                [service_binary], cwd=root, stdout=subprocess.DEVNULL,
+                service_command.split(";"), cwd=root, stdout=subprocess.DEVNULL,
                 stderr=subprocess.PIPE)
             children.append(service)
             Lines(service.stderr).wait_for("Socket connection successful")

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/process_limits.h"
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/reliability/vanishing_client.h"
 #include "tests/support/loopback.h"
 

@@ -3,13 +3,12 @@
 // a huge reply. Each call gets the result text of what went wrong, and the
 // other printers go on being served.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 
 namespace testing_support {
@@ -78,7 +77,7 @@ TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
   Connection call(port());
   call.send(httpPost(printEnvelope("first", 1)));
   ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
-  driver->kill(SIGKILL);
+  driver->killAtOnce();
 
   EXPECT_EQ(resultOf(call.receiveAll()), "ERROR: Vesk not ready!");
   EXPECT_TRUE(service().waitFor(Stream::kOut, "Vesk1 (1) not ready!\n"));

@@ -2,10 +2,10 @@
 // the service, it sends the browser's pre-flight request and then its POST,
 // and shows the reply of the driver, played by the driver simulator.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +19,14 @@ namespace {
 
 constexpr int kPrinter = 1;
 
+bool isExecutable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  return fs::is_regular_file(status) &&
+         (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
 // The first of `names` found as an executable on PATH; "" when none is.
 std::string findProgram(const std::vector<std::string>& names) {
   const char* path = std::getenv("PATH");
@@ -29,7 +37,7 @@ std::string findProgram(const std::vector<std::string>& names) {
       size_t end = directories.find(':', start);
       std::string candidate =
           directories.substr(start, end - start) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      if (isExecutable(candidate)) return candidate;
       if (end == std::string::npos) break;
       start = end + 1;
     }

@@ -46,7 +46,7 @@ ChildProcess::ChildProcess(const std::string& program,
 
 ChildProcess::~ChildProcess() {
   if (waitExit(std::chrono::milliseconds(0)) == -1) {
-    kill(SIGKILL);
+    killAtOnce();
     waitExit(std::chrono::seconds(10));
   }
   // A grandchild may hold the pipes open; the readers end with the pipes.
@@ -137,8 +137,16 @@ int ChildProcess::waitExit(std::chrono::milliseconds limit) {
   return status_;
 }
 
-void ChildProcess::kill(int signal) {
-  if (status_ == -1) ::kill(pid_, signal);
+void ChildProcess::killAtOnce() {
+  if (status_ == -1) ::kill(pid_, SIGKILL);
+}
+
+std::unique_ptr<ChildProcess> startCommand(
+    const std::vector<std::string>& command,
+    const std::vector<std::string>& arguments, const std::string& workingDir) {
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return std::make_unique<ChildProcess>(command.front(), all, workingDir);
 }
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,7 +52,8 @@ class ChildProcess final {
   // gives 128 + the signal number.
   int waitExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-  void kill(int signal);
+  // Ends the program at once, as a crash would.
+  void killAtOnce();
 
  private:
   struct Pipe {
@@ -71,6 +73,12 @@ class ChildProcess final {
   Pipe out_;
   Pipe err_;
 };
+
+// Starts `command` (a program, then the arguments it always takes) with
+// `arguments` after them, in directory `workingDir`.
+std::unique_ptr<ChildProcess> startCommand(
+    const std::vector<std::string>& command,
+    const std::vector<std::string>& arguments, const std::string& workingDir);
 
 }  // namespace testing_support
 

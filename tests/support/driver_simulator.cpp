@@ -2,7 +2,10 @@
 
 namespace testing_support {
 
-const char* driverSimulatorBinary() { return DRIVER_SIMULATOR_BINARY; }
+const std::vector<std::string>& driverSimulatorCommand() {
+  static const std::vector<std::string> command{VARNOLT_SIMULATOR_COMMAND};
+  return command;
+}
 
 std::vector<std::string> simulatorLink(const std::string& workingDir,
                                        int comPort) {
@@ -11,8 +14,7 @@ std::vector<std::string> simulatorLink(const std::string& workingDir,
 
 std::unique_ptr<ChildProcess> startDriverSimulator(
     const std::vector<std::string>& arguments) {
-  auto simulator =
-      std::make_unique<ChildProcess>(driverSimulatorBinary(), arguments, ".");
+  auto simulator = startCommand(driverSimulatorCommand(), arguments, ".");
   if (!simulator->waitFor(Stream::kOut, "Driver simulator ready")) {
     return nullptr;
   }

@@ -10,8 +10,9 @@
 
 namespace testing_support {
 
-// The path of the built driver simulator.
-const char* driverSimulatorBinary();
+// The command that starts the driver simulator: its binary, or a launcher
+// and the launcher's arguments followed by the binary.
+const std::vector<std::string>& driverSimulatorCommand();
 
 // The simulator's "--link" and its value for one working directory and port.
 std::vector<std::string> simulatorLink(const std::string& workingDir,

@@ -2,7 +2,10 @@
 
 namespace testing_support {
 
-const char* serviceBinary() { return VARNOLT_BINARY; }
+const std::vector<std::string>& serviceCommand() {
+  static const std::vector<std::string> command{VARNOLT_SERVICE_COMMAND};
+  return command;
+}
 
 std::string multiInstanceConfig(int serverPort,
                                 const std::vector<LinkConfig>& links,
@@ -25,8 +28,7 @@ void writeConfig(const TempDir& dir, const std::string& xml) {
 }
 
 std::unique_ptr<ChildProcess> startService(const TempDir& dir) {
-  return std::make_unique<ChildProcess>(serviceBinary(),
-                                        std::vector<std::string>{}, dir.path());
+  return startCommand(serviceCommand(), {}, dir.path());
 }
 
 std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir) {

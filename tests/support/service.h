@@ -12,8 +12,9 @@
 
 namespace testing_support {
 
-// The path of the built service binary.
-const char* serviceBinary();
+// The command that starts the service: its binary, or a launcher and the
+// launcher's arguments followed by the binary.
+const std::vector<std::string>& serviceCommand();
 
 struct LinkConfig {
   int comPort;

@@ -1,26 +1,33 @@
 #include "tests/support/temp_dir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+TempDir::TempDir()
+    : TempDir(std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
-  std::string pattern =
-      (std::filesystem::path(parent) / "varnolt-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  // A name no other test took: another test program may be making one in
+  // the same parent at the same moment.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate =
+        std::filesystem::path(parent) /
+        ("varnolt-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+    if (error) break;
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot make a temporary directory in " + parent);
 }
 
 TempDir::~TempDir() {
@@ -41,12 +48,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool appendFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool whole = write(fd, bytes.data(), bytes.size()) ==
-               static_cast<ssize_t>(bytes.size());
-  close(fd);
-  return whole;
+  if (!fileExists(path)) return false;
+  std::ofstream out;
+  // Unbuffered, so that the bytes go to the system in one write.
+  out.rdbuf()->pubsetbuf(nullptr, 0);
+  out.open(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
 }
 
 std::string readFile(const std::string& path) {
@@ -57,8 +66,8 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
 }
 
 std::string makeDirectoryOfLength(const TempDir& dir, size_t length) {

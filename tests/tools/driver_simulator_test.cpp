@@ -70,10 +70,10 @@ TEST(DriverSimulatorTest, ServesARequestWaitingWhenItStarts) {
 
 TEST(DriverSimulatorTest, RefusesAMissingDirectory) {
   TempDir dir;
-  ChildProcess simulator(driverSimulatorBinary(),
-                         simulatorLink(dir.file("missing"), 1), ".");
-  EXPECT_EQ(simulator.waitExit(), 1);
-  EXPECT_NE(simulator.output(Stream::kErr).find("cannot follow"),
+  auto simulator = startCommand(driverSimulatorCommand(),
+                                simulatorLink(dir.file("missing"), 1), ".");
+  EXPECT_EQ(simulator->waitExit(), 1);
+  EXPECT_NE(simulator->output(Stream::kErr).find("cannot follow"),
             std::string::npos);
 }
 

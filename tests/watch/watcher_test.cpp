@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/driver_instance.h"
-#include "host/exchange_names.h"
-#include "host/shared_state.h"
+#include "instances/driver_instance.h"
+#include "instances/exchange_names.h"
+#include "instances/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -31,11 +31,11 @@ class WatcherTest : public ::testing::Test {
     int32_t comPort;
     std::string directory;
     platform::Event fileEvent;
-    host::DirectoryWatch directoryWatch{};
+    instances::DirectoryWatch directoryWatch{};
     std::unique_ptr<platform::Thread> watcher;
   };
 
-  void SetUp() override { host::stopEvent = &stop_; }
+  void SetUp() override { instances::stopEvent = &stop_; }
 
   void TearDown() override {
     stop_.set();
@@ -43,11 +43,11 @@ class WatcherTest : public ::testing::Test {
       if (link->watcher) link->watcher->join();
       platform::closeDirectory(link->directoryWatch.dirHandle);
     }
-    host::stopEvent = nullptr;
+    instances::stopEvent = nullptr;
   }
 
   std::string replyName(const Link& link, const char* baseName) const {
-    return host::exchangeFileName(baseName, link.comPort);
+    return instances::exchangeFileName(baseName, link.comPort);
   }
 
   // Starts the watcher of a link on `comPort` in `directory` and returns once
@@ -58,15 +58,15 @@ class WatcherTest : public ::testing::Test {
     Link& link = *links_.back();
     link.comPort = comPort;
     link.directory = directory;
-    host::DriverInstance instance(comPort, directory, "secret", 1000);
-    instance.watchedNames = {replyName(link, host::kDoneFile),
-                             replyName(link, host::kErrorFile)};
+    instances::DriverInstance instance(comPort, directory, "secret", 1000);
+    instance.watchedNames = {replyName(link, instances::kDoneFile),
+                             replyName(link, instances::kErrorFile)};
     instance.fileEvent = &link.fileEvent;
     instance.directoryWatch = &link.directoryWatch;
-    host::instanceTable.store(instance);
+    instances::instanceTable.store(instance);
     // handled() writes to this file, which must exist already so that a write
     // is a change and never an addition.
-    writeFile(directory + "/" + replyName(link, host::kErrorFile), "");
+    writeFile(directory + "/" + replyName(link, instances::kErrorFile), "");
     int error = 0;
     link.directoryWatch.dirHandle = platform::openDirectory(directory, &error);
     link.directoryWatch.comPort = comPort;
@@ -84,7 +84,7 @@ class WatcherTest : public ::testing::Test {
   // it handles them in order, and one write to its SR_ERR file gives one
   // line.
   void handled(const Link& link) {
-    std::string name = replyName(link, host::kErrorFile);
+    std::string name = replyName(link, instances::kErrorFile);
     std::size_t from = console_.mark();
     ASSERT_TRUE(appendFile(link.directory + "/" + name, "E001: paper out\n"));
     ASSERT_TRUE(console_.waitFor("Changed: " + name + "\n", from))

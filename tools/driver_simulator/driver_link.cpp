@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "host/console_line.h"
-#include "host/exchange_names.h"
+#include "platform/console_line.h"
+#include "instances/exchange_names.h"
 #include "tools/driver_simulator/escapes.h"
 #include "tools/driver_simulator/reply_plan.h"
 
@@ -45,7 +45,7 @@ bool DriverLink::open(std::string* failure) {
 
 std::string DriverLink::serve() {
   serveWaitingRequest();
-  const std::string passwordName = directory_.fileName(host::kPasswordFile);
+  const std::string passwordName = directory_.fileName(instances::kPasswordFile);
   for (;;) {
     platform::ChangeBatch batch = changes_->next();
     if (batch.kind != platform::ChangeBatch::Kind::kChanges) {
@@ -66,9 +66,9 @@ void DriverLink::serveWaitingRequest() {
   // The password file is the request: the service writes it last, after the
   // receipt is complete. Removing it takes the request, so the further
   // notices that the same request causes find nothing to serve.
-  if (!directory_.exists(host::kPasswordFile)) return;
-  std::optional<std::string> receipt = directory_.read(host::kReceiptFile);
-  directory_.remove(host::kPasswordFile);
+  if (!directory_.exists(instances::kPasswordFile)) return;
+  std::optional<std::string> receipt = directory_.read(instances::kReceiptFile);
+  directory_.remove(instances::kPasswordFile);
   unsigned number = ++received_;
   if (!receipt) {
     say("Receipt #" + std::to_string(number) + " unreadable");
@@ -83,27 +83,27 @@ void DriverLink::answer(const std::string& receipt, unsigned number) {
   pause(options_.delayMs);
   if (options_.notReadyMs) {
     removeReplies();
-    directory_.add(host::kErrorFile, kNotReadyText);
+    directory_.add(instances::kErrorFile, kNotReadyText);
     say("Not ready #" + std::to_string(number));
     pause(*options_.notReadyMs);
   }
   ReplyPlan plan = planReply(options_, receipt, number);
   removeReplies();
   // The output is complete before the file that announces the reply exists.
-  if (plan.output) directory_.write(host::kOutputFile, *plan.output);
-  bool added = plan.error ? directory_.add(host::kErrorFile, *plan.error)
-                          : directory_.add(host::kDoneFile, "");
+  if (plan.output) directory_.write(instances::kOutputFile, *plan.output);
+  bool added = plan.error ? directory_.add(instances::kErrorFile, *plan.error)
+                          : directory_.add(instances::kDoneFile, "");
   say((added ? "Answered #" : "Could not answer #") + std::to_string(number));
 }
 
 void DriverLink::removeReplies() {
-  directory_.remove(host::kOutputFile);
-  directory_.remove(host::kErrorFile);
-  directory_.remove(host::kDoneFile);
+  directory_.remove(instances::kOutputFile);
+  directory_.remove(instances::kErrorFile);
+  directory_.remove(instances::kDoneFile);
 }
 
 void DriverLink::say(const std::string& line) const {
-  host::writeConsoleLine("COM " + host::portSuffix(directory_.comPort()) +
+  platform::writeConsoleLine("COM " + instances::portSuffix(directory_.comPort()) +
                          ": " + line);
 }
 

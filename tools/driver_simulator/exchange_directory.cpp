@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
 #include "platform/path.h"
 
 namespace simulator {
@@ -24,7 +24,7 @@ ExchangeDirectory::ExchangeDirectory(std::string workingDir, int32_t comPort)
     : workingDir_(std::move(workingDir)), comPort_(comPort) {}
 
 std::string ExchangeDirectory::fileName(const char* baseName) const {
-  return host::exchangeFileName(baseName, comPort_);
+  return instances::exchangeFileName(baseName, comPort_);
 }
 
 std::string ExchangeDirectory::path(const std::string& name) const {

@@ -1,6 +1,6 @@
 #include "tools/driver_simulator/journal.h"
 
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
 #include "tools/driver_simulator/escapes.h"
 
 namespace simulator {
@@ -17,7 +17,7 @@ bool Journal::open(const std::string& path) {
 void Journal::record(int32_t comPort, unsigned number,
                      const std::string& receipt) {
   if (file_ == nullptr) return;
-  std::string line = host::portSuffix(comPort) + " #" + std::to_string(number) +
+  std::string line = instances::portSuffix(comPort) + " #" + std::to_string(number) +
                      " " + encodeEscapes(receipt) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);

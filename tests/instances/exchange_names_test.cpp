@@ -1,8 +1,8 @@
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace instances {
 namespace {
 
 TEST(ExchangeNamesTest, PortSuffixHasAtLeastThreeDigits) {
@@ -33,4 +33,4 @@ TEST(ExchangeNamesTest, FileNameIsBaseDotSuffix) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace instances

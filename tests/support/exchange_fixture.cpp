@@ -1,4 +1,4 @@
-#include "tests/exchange/exchange_fixture.h"
+#include "tests/support/exchange_fixture.h"
 
 #include <filesystem>
 

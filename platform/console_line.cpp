@@ -1,8 +1,8 @@
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 #include <cstdio>
 
-namespace host {
+namespace platform {
 
 void writeConsoleLine(const std::string& line) {
   std::string whole = line + "\n";
@@ -10,4 +10,4 @@ void writeConsoleLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-}  // namespace host
+}  // namespace platform

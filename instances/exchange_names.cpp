@@ -1,8 +1,8 @@
-#include "host/exchange_names.h"
+#include "instances/exchange_names.h"
 
 #include <cstdio>
 
-namespace host {
+namespace instances {
 
 std::string portSuffix(int32_t comPort) {
   char digits[16];
@@ -14,4 +14,4 @@ std::string exchangeFileName(const char* baseName, int32_t comPort) {
   return std::string(baseName) + "." + portSuffix(comPort);
 }
 
-}  // namespace host
+}  // namespace instances

@@ -70,4 +70,6 @@ long cpuTicksOf(const std::vector<int>& pids) {
 
 long ticksPerSecond() { return sysconf(_SC_CLK_TCK); }
 
+int ownProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace bench

@@ -1,8 +1,8 @@
 // The real service with driver links whose working directories are
 // subdirectories of the test's directory, each served by a real driver
 // simulator when the test starts one, and print calls over loopback.
-#ifndef TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_
-#define TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_
+#ifndef TESTS_SUPPORT_EXCHANGE_FIXTURE_H_
+#define TESTS_SUPPORT_EXCHANGE_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -53,4 +53,4 @@ class ExchangeTest : public ::testing::Test {
 
 }  // namespace testing_support
 
-#endif  // TESTS_EXCHANGE_EXCHANGE_FIXTURE_H_
+#endif  // TESTS_SUPPORT_EXCHANGE_FIXTURE_H_

@@ -1,6 +1,6 @@
-#include "host/instance_table.h"
+#include "instances/instance_table.h"
 
-namespace host {
+namespace instances {
 
 void InstanceTable::store(const DriverInstance& instance) {
   auto [entry, added] = entries_.emplace(instance.comPort, instance);
@@ -12,4 +12,4 @@ DriverInstance* InstanceTable::find(int32_t comPort) {
   return entry == entries_.end() ? nullptr : &entry->second;
 }
 
-}  // namespace host
+}  // namespace instances

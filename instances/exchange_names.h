@@ -1,13 +1,13 @@
 // The fixed names through which the service and a printer driver talk: the
 // base names of the exchange files, the driver's error markers, and the port
 // suffix that ends every exchange file name.
-#ifndef HOST_EXCHANGE_NAMES_H_
-#define HOST_EXCHANGE_NAMES_H_
+#ifndef INSTANCES_EXCHANGE_NAMES_H_
+#define INSTANCES_EXCHANGE_NAMES_H_
 
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace instances {
 
 // Request files, written by the service.
 constexpr char kReceiptFile[] = "SR_DATI";
@@ -27,6 +27,6 @@ std::string portSuffix(int32_t comPort);
 // `baseName` + "." + the port suffix, such as "SR_DATI.001".
 std::string exchangeFileName(const char* baseName, int32_t comPort);
 
-}  // namespace host
+}  // namespace instances
 
-#endif  // HOST_EXCHANGE_NAMES_H_
+#endif  // INSTANCES_EXCHANGE_NAMES_H_

@@ -1,17 +1,17 @@
 // The service's progress lines on standard output: the loader's, the print
 // operation's and the watchers'. Any thread may write one; lines of
 // different threads are not ordered among themselves.
-#ifndef HOST_CONSOLE_LINE_H_
-#define HOST_CONSOLE_LINE_H_
+#ifndef PLATFORM_CONSOLE_LINE_H_
+#define PLATFORM_CONSOLE_LINE_H_
 
 #include <string>
 
-namespace host {
+namespace platform {
 
 // Writes `line` and a line end to standard output in one piece and flushes
 // it. A failed write is ignored: the console is no part of the result.
 void writeConsoleLine(const std::string& line);
 
-}  // namespace host
+}  // namespace platform
 
-#endif  // HOST_CONSOLE_LINE_H_
+#endif  // PLATFORM_CONSOLE_LINE_H_

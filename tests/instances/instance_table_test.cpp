@@ -1,4 +1,4 @@
-#include "host/instance_table.h"
+#include "instances/instance_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/event.h"
 
-namespace host {
+namespace instances {
 namespace {
 
 std::vector<int32_t> walk(InstanceTable& table) {
@@ -90,4 +90,4 @@ TEST(InstanceTableTest, DestroyingACopyLeavesTheSharedHandles) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace instances

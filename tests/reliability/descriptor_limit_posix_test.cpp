@@ -70,12 +70,11 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
   auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
   ASSERT_NE(simulator, nullptr);
-  ChildProcess service(
-      "/bin/sh",
-      {"-c",
-       "ulimit -S -n " + std::to_string(kStartingSoftLimit) + " && exec \"$0\"",
-       serviceBinary()},
-      dir.path());
+  std::vector<std::string> arguments{
+      "-c", "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
+                " && exec \"$0\" \"$@\""};
+  for (const std::string& word : serviceCommand()) arguments.push_back(word);
+  ChildProcess service("/bin/sh", arguments, dir.path());
   ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"));
   EXPECT_EQ(softFileLimit(service.pid()), limit.rlim_max);
 

@@ -1,8 +1,8 @@
 // One configured printer driver link and the record its directory watcher
 // works on. Both are filled on the main thread during start-up, before any
 // other thread that reads them exists; afterwards only `waitTimeout` changes.
-#ifndef HOST_DRIVER_INSTANCE_H_
-#define HOST_DRIVER_INSTANCE_H_
+#ifndef INSTANCES_DRIVER_INSTANCE_H_
+#define INSTANCES_DRIVER_INSTANCE_H_
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +17,7 @@ class FairTurn;
 class Thread;
 }  // namespace platform
 
-namespace host {
+namespace instances {
 
 // A 32-bit value read and written indivisibly by several threads, that can
 // still be copied along with the record holding it.
@@ -74,6 +74,6 @@ struct DriverInstance {
   DirectoryWatch* directoryWatch = nullptr;
 };
 
-}  // namespace host
+}  // namespace instances
 
-#endif  // HOST_DRIVER_INSTANCE_H_
+#endif  // INSTANCES_DRIVER_INSTANCE_H_

@@ -1,16 +1,16 @@
 // All configured driver links, keyed and ordered by COM port. Entries are only
 // stored while the configuration loads on the main thread; from then on the
 // set of ports is fixed and any thread may find entries without a lock.
-#ifndef HOST_INSTANCE_TABLE_H_
-#define HOST_INSTANCE_TABLE_H_
+#ifndef INSTANCES_INSTANCE_TABLE_H_
+#define INSTANCES_INSTANCE_TABLE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 
-#include "host/driver_instance.h"
+#include "instances/driver_instance.h"
 
-namespace host {
+namespace instances {
 
 class InstanceTable final {
  public:
@@ -34,6 +34,6 @@ class InstanceTable final {
   Entries entries_;
 };
 
-}  // namespace host
+}  // namespace instances
 
-#endif  // HOST_INSTANCE_TABLE_H_
+#endif  // INSTANCES_INSTANCE_TABLE_H_
