@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "exchange/replace_all.h"
-#include "platform/console_line.h"
 #include "instances/exchange_names.h"
+#include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
 #include "platform/text_file.h"
@@ -18,8 +18,9 @@ constexpr char kLineEndEscape[] = "\\n";
 
 std::string exchangePath(const instances::DriverInstance& instance,
                          const char* baseName) {
-  return platform::joinPath(instance.workingDir,
-                            instances::exchangeFileName(baseName, instance.comPort));
+  return platform::joinPath(
+      instance.workingDir,
+      instances::exchangeFileName(baseName, instance.comPort));
 }
 
 bool beginsWith(const std::string& text, const std::string& prefix) {
@@ -28,17 +29,21 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
 
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
-std::optional<std::string> writeRequest(const instances::DriverInstance& instance,
-                                        const std::string& receipt) {
+std::optional<std::string> writeRequest(
+    const instances::DriverInstance& instance, const std::string& receipt) {
   platform::TextWriteStream stream;
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
   if (!stream.open(receiptPath)) return "Bad SR_DATI: " + receiptPath;
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
-  // A failed write or close of the receipt keeps the stream in error, so it
-  // shows here, once the password file has been created or emptied.
   std::string passwordPath = exchangePath(instance, instances::kPasswordFile);
+  // The password file starts the driver, so a receipt that is not on disk
+  // whole (a full disk cuts it) never gets one; what was written goes.
+  if (stream.failed()) {
+    platform::removeFile(receiptPath);
+    return "Bad SR_START: " + passwordPath;
+  }
   if (!stream.open(passwordPath)) return "Bad SR_START: " + passwordPath;
   stream.write(instance.password);
   // A failure of the password file itself goes unnoticed: the driver may
@@ -47,9 +52,21 @@ std::optional<std::string> writeRequest(const instances::DriverInstance& instanc
   return std::nullopt;
 }
 
+std::string notReady(const instances::DriverInstance& instance) {
+  platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
+                             ") not ready!");
+  return "ERROR: Vesk not ready!";
+}
+
+struct Reply {
+  enum class Outcome { kAnswered, kTimedOut, kWaitFailed };
+  Outcome outcome;
+  std::string result;  // the reply text, or the failure's result text
+};
+
 // Waits for the driver's reply and reads it; waits again, for good without a
 // limit, while the driver reports itself not ready or busy.
-std::string awaitReply(instances::DriverInstance& instance) {
+Reply awaitReply(instances::DriverInstance& instance) {
   std::string outputPath = exchangePath(instance, instances::kOutputFile);
   std::string errorPath = exchangePath(instance, instances::kErrorFile);
   for (;;) {
@@ -58,14 +75,12 @@ std::string awaitReply(instances::DriverInstance& instance) {
     auto timeoutMs = static_cast<uint32_t>(instance.waitTimeout.load());
     platform::WaitResult waited = instance.fileEvent->wait(timeoutMs);
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
-      platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                             ") not ready!");
-      return "ERROR: Vesk not ready!";
+      return {Reply::Outcome::kTimedOut, notReady(instance)};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
       platform::writeConsoleLine(
           "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
-      return "ERROR";
+      return {Reply::Outcome::kWaitFailed, "ERROR"};
     }
     // Reset before the reply files are looked at, so that a reply file added
     // meanwhile still wakes the next wait.
@@ -73,11 +88,13 @@ std::string awaitReply(instances::DriverInstance& instance) {
 
     bool outputExists = platform::fileExists(outputPath);
     bool errorExists = platform::fileExists(errorPath);
-    if (!outputExists && !errorExists) return "ERROR";
+    if (!outputExists && !errorExists) {
+      return {Reply::Outcome::kAnswered, "ERROR"};
+    }
     const std::string& replyPath = errorExists ? errorPath : outputPath;
     std::string reply;
     if (!platform::readTextFile(replyPath, &reply)) {
-      return "Bad SR_OUT/SR_ERR: " + replyPath;
+      return {Reply::Outcome::kAnswered, "Bad SR_OUT/SR_ERR: " + replyPath};
     }
     reply = replaceAll(reply, kLineEnd, kLineEndEscape);
     if (errorExists && (beginsWith(reply, instances::kNotReadyMarker) ||
@@ -85,21 +102,49 @@ std::string awaitReply(instances::DriverInstance& instance) {
       instance.waitTimeout.store(-1);
       continue;
     }
-    return reply;
+    return {Reply::Outcome::kAnswered, reply};
   }
+}
+
+// The exchange files carry no mark of the receipt they answer, so a reply
+// that comes after its caller gave up would be read by the next caller. It
+// is waited for, within this call's own time-out, and dropped before the
+// link takes a new receipt. Returns the result text when this call must end
+// without writing anything, or nothing when the link is free.
+std::optional<std::string> settleOwedReply(
+    instances::DriverInstance& instance) {
+  if (!instance.replyOwed) return std::nullopt;
+  Reply owed = awaitReply(instance);
+  // A failed wait settles nothing.
+  if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
+  // A driver that lost the exchange must not stall the link for good, so
+  // only one call waits for its reply in vain.
+  instance.replyOwed = false;
+  if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
+  platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
+                             ") late reply discarded");
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt) {
+  // Without its watcher the link would never notice the driver's reply, so
+  // the driver gets no receipt that its caller is then told failed.
+  if (!instance.directoryWatch->following.load()) return notReady(instance);
+  if (std::optional<std::string> failure = settleOwedReply(instance)) {
+    return *failure;
+  }
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
   instance.fileEvent->reset();
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
-  return awaitReply(instance);
+  Reply reply = awaitReply(instance);
+  instance.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  return reply.result;
 }
 
 }  // namespace exchange

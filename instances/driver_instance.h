@@ -45,6 +45,10 @@ struct DirectoryWatch {
   int32_t comPort;  // finds the watcher's DriverInstance in the table
   // Set by the watcher once it follows the directory, or has given up.
   platform::Event watching;
+  // True while the watcher follows the directory: set once it does, cleared
+  // for good when it cannot or when following fails. Without it no reply
+  // would be noticed.
+  std::atomic<bool> following{false};
 };
 
 // A plain value: copies share the handles and the DirectoryWatch, which only
@@ -71,6 +75,9 @@ struct DriverInstance {
   // Print calls on this link take turns on it, so that one exchange at a time
   // uses the exchange files and fileEvent. Created at start-up, never freed.
   platform::FairTurn* exchangeTurn = nullptr;
+  // True after an exchange ended without the driver's reply, which may still
+  // come and must reach nobody else. Only the holder of exchangeTurn uses it.
+  bool replyOwed = false;
   DirectoryWatch* directoryWatch = nullptr;
 };
 

@@ -1,8 +1,17 @@
 // Text-mode files shared with another program: a write stream that the
-// request files go through, a whole-file reader for the replies, and an
-// existence test. Other programs may open, write, rename and delete these
-// files at any time. A stream belongs to one thread; the free functions are
+// request files go through, a whole-file reader for the replies, an
+// existence test and removal. Other programs may open, write, rename and
+// delete these files at any time, and may put something else than a file in
+// their place. A stream belongs to one thread; the free functions are
 // thread-safe.
+//
+// Only regular files are opened. When the last name of a path is a symbolic
+// link (on Windows, any reparse point), or names something else than a
+// regular file (a directory, a FIFO or pipe, a device, a socket), the open
+// fails at once without blocking, and neither that name nor whatever it
+// points to is read, written, emptied or followed. The caller is told only
+// that the open failed, as for a missing file. Directories further up the
+// path are followed as usual.
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
@@ -23,8 +32,9 @@ class TextWriteStream final {
   TextWriteStream& operator=(const TextWriteStream&) = delete;
 
   // Opens `path` for writing, creating it when missing and emptying it when
-  // present, with no restriction on other programs' access. Returns false
-  // when the open fails or the stream was already in error.
+  // it is a regular file, with no restriction on other programs' access.
+  // Returns false when the open fails (also when `path` is no regular file,
+  // see above) or the stream was already in error.
   // REQUIRES: no file is open.
   bool open(const std::string& path);
 
@@ -46,11 +56,15 @@ class TextWriteStream final {
 
 // Reads the whole file at `path` through the text-mode conversion into
 // *text. Returns false, leaving *text empty, when the file cannot be opened
-// or read.
+// (also when `path` is no regular file, see above) or read.
 bool readTextFile(const std::string& path, std::string* text);
 
 // True when a file (or directory) of that path exists at this moment.
 bool fileExists(const std::string& path);
+
+// Removes the file at `path`; a symbolic link is removed itself, not what it
+// points to. Returns false when nothing could be removed.
+bool removeFile(const std::string& path);
 
 }  // namespace platform
 

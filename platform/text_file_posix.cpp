@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,13 @@ class PosixDescriptor final {
     fd_ = fd;
   }
 
+  // Gives the descriptor up without closing it.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
   // Closes now; false when nothing was open or the system reports a failure.
   bool close() {
     if (!valid()) return false;
@@ -50,6 +58,24 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Opens `path` with `flags` when it names a regular file; otherwise returns
+// -1 and leaves what is there alone. O_NOFOLLOW refuses a symbolic link as
+// the last name, O_NONBLOCK keeps the open of a FIFO without a peer or of a
+// device from blocking (for a regular file it changes nothing), and
+// O_NOCTTY keeps a terminal from becoming the process's own. O_TRUNC is not
+// used: the caller empties the file once it is known to be a regular one.
+int openRegularFile(const std::string& path, int flags) {
+  PosixDescriptor file(
+      ::open(path.c_str(),
+             flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  struct stat status;
+  if (!file.valid() || ::fstat(file.get(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return -1;
+  }
+  return file.release();
+}
+
 }  // namespace
 
 struct TextWriteStream::Impl {
@@ -62,8 +88,10 @@ TextWriteStream::TextWriteStream() : impl_(std::make_unique<Impl>()) {}
 TextWriteStream::~TextWriteStream() = default;
 
 bool TextWriteStream::open(const std::string& path) {
-  impl_->file.reset(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  impl_->file.reset(openRegularFile(path, O_WRONLY | O_CREAT));
+  if (impl_->file.valid() && ::ftruncate(impl_->file.get(), 0) != 0) {
+    impl_->file.reset(-1);
+  }
   if (!impl_->file.valid()) impl_->failed = true;
   return !impl_->failed;
 }
@@ -83,14 +111,13 @@ bool TextWriteStream::failed() const { return impl_->failed; }
 
 bool readTextFile(const std::string& path, std::string* text) {
   text->clear();
-  PosixDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  PosixDescriptor file(openRegularFile(path, O_RDONLY));
   if (!file.valid()) return false;
   std::string stored;
   char chunk[8192];
   for (;;) {
     ssize_t count = ::read(file.get(), chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
-    // A directory opens for reading here but cannot be read; it is no file.
     if (count < 0) return false;
     if (count == 0) break;
     stored.append(chunk, static_cast<std::size_t>(count));
@@ -102,5 +129,7 @@ bool readTextFile(const std::string& path, std::string* text) {
 bool fileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace platform

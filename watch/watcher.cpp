@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/console_line.h"
 #include "instances/driver_instance.h"
 #include "instances/shared_state.h"
+#include "platform/console_line.h"
 #include "platform/dir_change_source.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -16,7 +16,7 @@ namespace {
 
 void reportFailure(int error) {
   platform::writeConsoleLine("Error: " +
-                         std::to_string(static_cast<unsigned>(error)));
+                             std::to_string(static_cast<unsigned>(error)));
 }
 
 // Takes the batches of one change source until the stop order or a failure;
@@ -25,13 +25,15 @@ void workerThread(void* changeSource) {
   auto& source = *static_cast<platform::DirChangeSource*>(changeSource);
   for (;;) {
     platform::ChangeBatch batch = source.next();
+    if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
+    auto& directoryWatch = *static_cast<instances::DirectoryWatch*>(batch.key);
     if (batch.kind == platform::ChangeBatch::Kind::kFailed) {
+      // From now on no reply of this link would be noticed, so print calls
+      // must not hand the driver receipts.
+      directoryWatch.following.store(false);
       reportFailure(batch.error);
       return;
     }
-    if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
-    const auto& directoryWatch =
-        *static_cast<const instances::DirectoryWatch*>(batch.key);
     for (const platform::ChangeRecord& record : batch.records) {
       handleChange(directoryWatch, record);
     }
@@ -47,11 +49,16 @@ void watcherThread(void* directoryWatch) {
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
   std::unique_ptr<platform::Thread> worker;
   if (source) {
+    // Before the worker runs, which clears it when following fails.
+    watch->following.store(true);
     worker = platform::Thread::start(workerThread, source.get(), &error);
   }
-  // A link that cannot be watched says so once, like a failed read: its print
-  // calls will end by their time-out.
-  if (!worker) reportFailure(error);
+  // A link that cannot be watched says so once, like a failed read; its print
+  // calls end at once, as not ready.
+  if (!worker) {
+    watch->following.store(false);
+    reportFailure(error);
+  }
   watch->watching.set();
 
   instances::stopEvent->wait(platform::kInfinite);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
@@ -72,17 +71,6 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
 
   EXPECT_EQ(print("x", 1), "Bad SR_DATI: " + file(1, "SR_DATI.001"));
   EXPECT_FALSE(fileExists(file(1, "SR_START.001")));
-}
-
-// /dev/full takes the receipt file's open and refuses its write, as a full
-// disk would: the failure shows once the password file is open.
-TEST_F(ExchangeTest, FailedReceiptWriteIsReportedForThePasswordFile) {
-  if (!std::ofstream("/dev/full").is_open()) GTEST_SKIP() << "no /dev/full";
-  startService({{1}});
-  std::filesystem::create_symlink("/dev/full", file(1, "SR_DATI.001"));
-
-  EXPECT_EQ(print("x", 1), "Bad SR_START: " + file(1, "SR_START.001"));
-  EXPECT_TRUE(fileExists(file(1, "SR_START.001")));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ bool stillRunning(ChildProcess& service) {
 // the exchange here is a file or directory where the other kind belongs.
 TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
   constexpr int kHealthy = 9;
-  startService({{1}, {2}, {3}, {4}, {5}, {kHealthy}});
-  for (int printer : {1, 2, 3, 4, 5, kHealthy}) {
+  startService({{3}, {4}, {5}, {kHealthy}});
+  for (int printer : {3, 4, 5, kHealthy}) {
     ASSERT_NE(startSimulator(printer), nullptr) << printer;
   }
   const struct {
@@ -34,14 +34,6 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
     std::function<void()> breakIt;
     std::string result;
   } cases[] = {
-      {"working directory removed", 1, [&] { fs::remove_all(workingDir(1)); },
-       "Bad SR_DATI: " + file(1, "SR_DATI.001")},
-      {"working directory replaced by a file", 2,
-       [&] {
-         fs::remove_all(workingDir(2));
-         writeFile(workingDir(2), "");
-       },
-       "Bad SR_DATI: " + file(2, "SR_DATI.002")},
       {"receipt file is a directory", 3,
        [&] { fs::create_directory(file(3, "SR_DATI.003")); },
        "Bad SR_DATI: " + file(3, "SR_DATI.003")},
@@ -69,6 +61,51 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
   }
 }
 
+// Without its directory watcher a printer would never see its driver's
+// reply, so it takes no receipt: none prints while its caller is told the
+// printer failed.
+TEST_F(ExchangeTest, PrinterWhoseWatcherEndedTakesNoReceipts) {
+  constexpr int kHealthy = 9;
+  startService({{1, 2000}, {2, 2000}, {3, 2000}, {kHealthy}});
+  ASSERT_NE(startSimulator(kHealthy), nullptr);
+  const struct {
+    const char* what;
+    int printer;
+    std::function<void()> breakIt;
+  } cases[] = {
+      {"working directory removed", 1, [&] { fs::remove_all(workingDir(1)); }},
+      {"working directory replaced by a file", 2,
+       [&] {
+         fs::remove_all(workingDir(2));
+         writeFile(workingDir(2), "");
+       }},
+      {"working directory removed and created again", 3,
+       [&] {
+         fs::remove_all(workingDir(3));
+         fs::create_directory(workingDir(3));
+       }},
+  };
+
+  int endedWatchers = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    row.breakIt();
+    // The watcher's own line says it has ended.
+    ASSERT_TRUE(
+        service().waitForCount(Stream::kOut, "Error: ", ++endedWatchers));
+
+    std::string suffix = ".00" + std::to_string(row.printer);
+    EXPECT_EQ(print("x", row.printer), "ERROR: Vesk not ready!");
+    EXPECT_TRUE(service().waitFor(
+        Stream::kOut,
+        "Vesk1 (" + std::to_string(row.printer) + ") not ready!\n"));
+    EXPECT_FALSE(fileExists(file(row.printer, "SR_DATI" + suffix)));
+    EXPECT_FALSE(fileExists(file(row.printer, "SR_START" + suffix)));
+    EXPECT_EQ(print("healthy", kHealthy),
+              "OK " + std::to_string(endedWatchers) + "\\nhealthy");
+  }
+}
+
 TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
   startService({{1, 1000}});
   ChildProcess* driver = startSimulator(1, {"--delay", "60000"});
@@ -81,9 +118,13 @@ TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
 
   EXPECT_EQ(resultOf(call.receiveAll()), "ERROR: Vesk not ready!");
   EXPECT_TRUE(service().waitFor(Stream::kOut, "Vesk1 (1) not ready!\n"));
-  // A driver started again takes up the next exchange.
-  ASSERT_NE(startSimulator(1), nullptr);
-  EXPECT_EQ(print("second", 1), "OK 1\\nsecond");
+  // The reply to the lost exchange is owed: the next call waits for it in
+  // vain and hands nothing over, and the one after it prints again.
+  driver = startSimulator(1, {"--journal", file(1, "journal")});
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(print("second", 1), "ERROR: Vesk not ready!");
+  EXPECT_EQ(print("third", 1), "OK 1\\nthird");
+  EXPECT_EQ(readFile(file(1, "journal")), "001 #1 third\n");
 }
 
 // The test plays the driver's answer itself, since a reply this large does

@@ -40,10 +40,10 @@ TEST(EscapesTest, RefusesUnknownOrCutEscapes) {
 }
 
 TEST(SimulatorOptionsTest, ReadsLinksAndReplies) {
-  SimulatorOptions options =
-      parseOptions({"--link", "/srv/a:b:1", "--link", "/srv/c:-5", "--error",
-                    "E1\\n", "--output", "x", "--not-ready-for", "250",
-                    "--delay", "0", "--silent", "--journal", "/tmp/j"});
+  SimulatorOptions options = parseOptions(
+      {"--link", "/srv/a:b:1", "--link", "/srv/c:-5", "--error", "E1\\n",
+       "--output", "x", "--not-ready-for", "250", "--delay", "0",
+       "--first-delay", "900", "--silent", "--journal", "/tmp/j"});
 
   ASSERT_EQ(options.links.size(), 2u);
   EXPECT_EQ(options.links[0].workingDir, "/srv/a:b");
@@ -53,6 +53,7 @@ TEST(SimulatorOptionsTest, ReadsLinksAndReplies) {
   EXPECT_EQ(options.outputText, "x");
   EXPECT_EQ(options.notReadyMs, 250);
   EXPECT_EQ(options.delayMs, 0);
+  EXPECT_EQ(options.firstDelayMs, 900);
   EXPECT_TRUE(options.silent);
   EXPECT_EQ(options.journalPath, "/tmp/j");
 }
@@ -68,6 +69,7 @@ TEST(SimulatorOptionsTest, RefusesMistakes) {
       {"--link", "/srv/a:99999999999"},
       {"--link", "/srv/a:1", "--delay", "-1"},
       {"--link", "/srv/a:1", "--delay", "5ms"},
+      {"--link", "/srv/a:1", "--first-delay", "-5"},
       {"--link", "/srv/a:1", "--bogus"},
       {"--link", "/srv/a:1", "--output", "\\q"},
   };

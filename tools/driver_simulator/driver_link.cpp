@@ -80,7 +80,8 @@ void DriverLink::serveWaitingRequest() {
 }
 
 void DriverLink::answer(const std::string& receipt, unsigned number) {
-  pause(options_.delayMs);
+  pause(number == 1 && options_.firstDelayMs ? *options_.firstDelayMs
+                                             : options_.delayMs);
   if (options_.notReadyMs) {
     removeReplies();
     directory_.add(instances::kErrorFile, kNotReadyText);

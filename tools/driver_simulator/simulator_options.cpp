@@ -17,6 +17,7 @@ const char kUsage[] =
     "  --error TEXT         answer with an error reply holding TEXT\n"
     "  --not-ready-for MS   answer \"E096:\" first, the reply MS ms later\n"
     "  --delay MS           wait MS ms before answering\n"
+    "  --first-delay MS     wait MS ms before the first answer instead\n"
     "  --silent             never answer\n"
     "  --journal FILE       append every receipt received to FILE\n"
     "TEXT escapes: \\n line end (CR LF), \\r, \\\\, \\xHH any byte.\n";
@@ -53,7 +54,7 @@ LinkOption parseLink(const std::string& value) {
 
 bool takesValue(const std::string& option) {
   for (const char* known : {"--link", "--output", "--error", "--not-ready-for",
-                            "--delay", "--journal"}) {
+                            "--delay", "--first-delay", "--journal"}) {
     if (option == known) return true;
   }
   return false;
@@ -86,6 +87,8 @@ SimulatorOptions parseOptions(const std::vector<std::string>& arguments) {
       options.notReadyMs = parseNumber(option, value, 0);
     } else if (option == "--delay") {
       options.delayMs = parseNumber(option, value, 0);
+    } else if (option == "--first-delay") {
+      options.firstDelayMs = parseNumber(option, value, 0);
     } else {
       options.journalPath = value;
     }

@@ -24,6 +24,8 @@ struct SimulatorOptions {
   // When set, every receipt is first answered "not ready", and this many
   // milliseconds later with the reply above.
   std::optional<int> notReadyMs;
+  // When set, the delay before the first answer instead of delayMs.
+  std::optional<int> firstDelayMs;
   int delayMs = 0;          // before each answer
   bool silent = false;      // read receipts but never answer
   std::string journalPath;  // empty: no journal

@@ -1,0 +1,109 @@
+// A reply that comes after its caller was told the driver is not ready
+// belongs to nobody: the next call on the printer waits for it and drops it
+// before handing over its own receipt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/exchange_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+constexpr char kNotReady[] = "ERROR: Vesk not ready!";
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// With a time-out of 1000 ms the driver's late answers come 1500 ms after
+// the receipt: after its caller gave up, within the next caller's wait.
+TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
+  constexpr int kTimeoutMs = 1000;
+  const struct {
+    const char* what;
+    std::vector<std::string> driverOptions;
+    std::vector<std::string> results;     // of "first", "second", "third"
+    std::vector<std::string> handedOver;  // the receipts the driver got
+    int discarded;                        // "late reply discarded" lines
+  } cases[] = {
+      {"driver late once",
+       {"--first-delay", "1500"},
+       {kNotReady, "OK 2\\nsecond", "OK 3\\nthird"},
+       {"first", "second", "third"},
+       1},
+      // The marker is no answer: the driver answers again afterwards.
+      {"driver late once, not ready first",
+       {"--first-delay", "1500", "--not-ready-for", "300"},
+       {kNotReady, "OK 2\\nsecond", "OK 3\\nthird"},
+       {"first", "second", "third"},
+       1},
+      // Each call drops the last one's reply and then runs out of time
+      // itself; every receipt reaches the driver once, none is overwritten.
+      {"driver late every time",
+       {"--delay", "1500"},
+       {kNotReady, kNotReady, kNotReady},
+       {"first", "second", "third"},
+       2},
+      // The owed reply never comes: one call waits for it in vain and
+      // hands nothing over, then the printer takes receipts again.
+      {"driver that lost the exchange",
+       {"--silent"},
+       {kNotReady, kNotReady, kNotReady},
+       {"first", "third"},
+       0},
+  };
+  std::vector<Link> links;
+  for (int printer = 1; printer <= 4; ++printer) {
+    links.push_back({printer, kTimeoutMs});
+  }
+  startService(links);
+  TempDir journals;
+
+  int printer = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    ++printer;
+    const std::string journal = journals.file(std::to_string(printer));
+    std::vector<std::string> options = row.driverOptions;
+    options.insert(options.end(), {"--journal", journal});
+    ASSERT_NE(startSimulator(printer, options), nullptr);
+
+    const char* tickets[] = {"first", "second", "third"};
+    for (int call = 0; call < 3; ++call) {
+      EXPECT_EQ(print(tickets[call], printer), row.results[call])
+          << tickets[call];
+    }
+
+    std::string suffix = "00" + std::to_string(printer);
+    std::string handedOver;
+    for (std::size_t number = 1; number <= row.handedOver.size(); ++number) {
+      handedOver += suffix + " #" + std::to_string(number) + " " +
+                    row.handedOver[number - 1] + "\n";
+    }
+    EXPECT_EQ(readFile(journal), handedOver);
+    // Each line is written before its call's reply goes out.
+    std::string notReadyLine =
+        "Vesk1 (" + std::to_string(printer) + ") not ready!\n";
+    int notReadyCalls = 0;
+    for (const std::string& result : row.results) {
+      notReadyCalls += result == kNotReady ? 1 : 0;
+    }
+    ASSERT_TRUE(
+        service().waitForCount(Stream::kOut, notReadyLine, notReadyCalls));
+    EXPECT_EQ(occurrences(service().output(Stream::kOut),
+                          "Vesk1 (" + std::to_string(printer) +
+                              ") late reply discarded\n"),
+              row.discarded);
+  }
+}
+
+}  // namespace
+}  // namespace testing_support
