@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "fuzz/scratch_directory.h"
@@ -137,9 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::InScratchDirectory inScratch;
   host::serveConnection(copy);
   // The engine's diagnostic logs in the current directory would otherwise
-  // grow by every input.
+  // grow by every input. The process keeps them open for appending, so they
+  // are emptied rather than removed.
   for (const char* log : {"RECV.log", "SENT.log", "TEST.log"}) {
-    std::remove(log);
+    std::error_code missing;
+    std::filesystem::resize_file(log, 0, missing);
   }
   return 0;
 }

@@ -1,17 +1,21 @@
 #include "host/service_host.h"
 
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include "config/config_loader.h"
 #include "host/connection.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
+#include "platform/broken_pipe.h"
 #include "platform/directory.h"
+#include "platform/error.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
@@ -35,6 +39,9 @@ using instances::stopEvent;
 namespace {
 
 constexpr int kListenBacklog = 100;
+// How long accepting rests after the process or the system ran out of
+// descriptors or memory for a new connection.
+constexpr std::chrono::milliseconds kExhaustionPause(100);
 
 // Watcher and connection threads may still run when the process ends, so it
 // ends without the static clean-up that would release the shared state under
@@ -88,16 +95,29 @@ void prepareInstance(DriverInstance& instance) {
 }
 
 void acceptConnections(soap& listener) {
+  bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
-      if (listener.errnum != 0) {
+      if (listener.errnum == 0) {
+        std::fprintf(stderr, "server timed out\n");
+        return;
+      }
+      if (!platform::isResourceExhaustion(listener.errnum)) {
         soap_print_fault(&listener, stderr);
         endProcess(1);
       }
-      std::fprintf(stderr, "server timed out\n");
-      return;
+      // Out of descriptors or memory, the fault is reported once for the
+      // whole spell. Connections that end give their descriptors back, and
+      // the listen backlog holds new ones meanwhile; so accepting rests for
+      // a moment, blocked rather than trying again at once, which would
+      // spin on the same failure, and then goes on.
+      if (!exhausted) soap_print_fault(&listener, stderr);
+      exhausted = true;
+      std::this_thread::sleep_for(kExhaustionPause);
+      continue;
     }
+    exhausted = false;
     if (!handOverConnection(&listener, static_cast<int>(socket))) return;
   }
 }
@@ -128,9 +148,12 @@ void shutDown(soap& listener) {
 }  // namespace
 
 void runService() {
-  // Every connection holds descriptors; a low soft limit would make accepting
-  // fail, which ends the service. When the limit cannot be raised the service
-  // still runs, with fewer connections at once.
+  // A console whose reader has gone must not end the service: its lines are
+  // then dropped (a failed console write is ignored where it is made).
+  platform::ignoreBrokenPipes();
+  // Every connection holds a descriptor; a low soft limit would leave fewer
+  // connections served at once, the others waiting while accepting pauses.
+  // When the limit cannot be raised the service runs with it all the same.
   int limitError = 0;
   (void)platform::raiseOpenFileLimit(&limitError);
 

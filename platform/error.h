@@ -7,6 +7,12 @@ namespace platform {
 
 int lastError();
 
+// True when `error`, a system error number, says that the process or the
+// system has run out of a resource for the moment (descriptors of the
+// process or of the system, socket buffers, memory), so that the same call
+// may succeed once some of it is released. Thread-safe; never fails.
+bool isResourceExhaustion(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ERROR_H_

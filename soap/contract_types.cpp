@@ -6,11 +6,14 @@
 //     namespace the client gave it;
 //   - a printer number with empty or nil content fails as a data type
 //     mismatch, like any other content that is not an integer;
+//   - a text parameter is read into narrow text by our own reader
+//     (request_text.h), which carries every character;
 //   - the result is written as a start tag and an end tag even when empty, and
 //     its line feeds go out escaped, as carriage returns already do.
 #include <cstring>
 #include <string>
 
+#include "soap/request_text.h"
 #include "soapH.h"
 
 namespace {
@@ -58,9 +61,10 @@ int soap_out_xsd__string(soap* engine, const char* tag, int id,
 }
 
 char** soap_in_xsd__string(soap* engine, const char* tag, char** value,
-                           const char* type) {
-  if (tag == nullptr) return soap_in_string(engine, tag, value, type);
-  return soap_in_string(engine, anyNamespace(tag).c_str(), value, type);
+                           const char* /*type*/) {
+  if (tag == nullptr) return soapbinding::readRequestText(engine, tag, value);
+  return soapbinding::readRequestText(engine, anyNamespace(tag).c_str(),
+                                      value);
 }
 
 void soap_default_xsd__int(soap* engine, int* value) {

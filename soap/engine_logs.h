@@ -1,9 +1,11 @@
 // The engine's diagnostic logs in the current directory: RECV.log and
 // SENT.log hold every byte received and sent on a connection, as it went
 // over the wire; TEST.log holds a trace of the hooks' steps, one line each.
-// Each context opens its own handles for appending, on first use, and
-// flushes after every write, so concurrent connections interleave at the end
-// of the files without a lock.
+// The process keeps one handle per log, opened on first use and shared by
+// every connection; each record (the bytes of one receive or send, one trace
+// line) is written and flushed whole before another connection's, so records
+// of concurrent connections follow each other at the end of the files but
+// never mix. Thread-safe.
 #ifndef SOAP_ENGINE_LOGS_H_
 #define SOAP_ENGINE_LOGS_H_
 
@@ -19,8 +21,8 @@ bool installEngineLogs(soap* listener);
 
 // Appends one line to TEST.log, printf-style, prefixed with the context's
 // socket number; the line end is added. A log that cannot be opened or
-// written is skipped: logging never fails a request. REQUIRES: the hook
-// state is attached; the thread that owns `context`.
+// written is skipped: logging never fails a request. REQUIRES: the thread
+// that owns `context`.
 void trace(soap* context, const char* format, ...);
 
 }  // namespace soapbinding

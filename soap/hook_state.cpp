@@ -9,22 +9,12 @@ namespace {
 
 const char kPluginId[] = "Varnolt-hooks";
 
-void closeLogs(HookState& state) {
-  for (std::FILE*& file : state.logs) {
-    if (file != nullptr) std::fclose(file);
-    file = nullptr;
-  }
-}
-
 void deleteState(soap*, soap_plugin* plugin) {
-  auto* state = static_cast<HookState*>(plugin->data);
-  closeLogs(*state);
-  delete state;
+  delete static_cast<HookState*>(plugin->data);
 }
 
-// A copied context keeps the engine functions and the allowed origins but
-// opens its own log files: sharing the FILE objects would make two threads
-// write through one buffer.
+// A copied context keeps the engine functions and the allowed origins, and
+// starts with no request in progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   const auto* originalState = static_cast<HookState*>(original->data);
   auto* state = new HookState;

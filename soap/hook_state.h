@@ -1,14 +1,12 @@
 // Per-context state of the service's engine hooks: the engine's own
-// functions that the hooks call through, the context's three log files and
-// what the hooks remember of the request in progress. It rides on the
-// engine's plug-in list, so every copy of a context gets a state of its own
-// (with no log file open) and the engine deletes it, closing the files, when
-// the context ends. A state is used only by the thread that owns its context.
+// functions that the hooks call through and what the hooks remember of the
+// request in progress. It rides on the engine's plug-in list, so every copy
+// of a context gets a state of its own and the engine deletes it when the
+// context ends. A state is used only by the thread that owns its context.
 #ifndef SOAP_HOOK_STATE_H_
 #define SOAP_HOOK_STATE_H_
 
 #include <cstddef>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -32,8 +30,6 @@ struct EngineFunctions {
   int (*poll)(soap*) = nullptr;
 };
 
-enum LogFile { kReceivedLog, kSentLog, kTraceLog, kLogCount };
-
 // How the current request's Origin header was judged.
 enum class OriginVerdict { kAbsent, kAllowed, kRefused };
 
@@ -43,8 +39,6 @@ struct HookState {
   // any origin may. Set on the listener before the first copy, shared by
   // every context and never changed.
   const origin::OriginList* allowedOrigins = nullptr;
-  // Opened on first use; null until then or when opening failed.
-  std::FILE* logs[kLogCount] = {};
   // The SOAP version of the current request (0 for plain XML) once its
   // Envelope and Header have been read; -1 before that.
   int requestVersion = -1;

@@ -27,6 +27,20 @@ bool isCredential(const char* name) {
          soap_tag_cmp(name, "Proxy-Authorization") == 0;
 }
 
+// The head has been read, and the engine's buffer may already hold more
+// than the announced body when the bytes after it came in the same read.
+// Those are dropped from the buffer and the rest of the body is counted, so
+// that the body ends where Content-Length says however TCP split the bytes.
+void limitBodyToLength(soap* context, HookState& state) {
+  size_t buffered = context->buflen - context->bufidx;
+  if (buffered > context->length) {
+    context->buflen = context->bufidx + static_cast<size_t>(context->length);
+    state.bodyUnread = 0;
+  } else {
+    state.bodyUnread = context->length - buffered;
+  }
+}
+
 int parseHead(soap* context) {
   HookState& state = hookState(context);
   state.requestVersion = -1;
@@ -43,9 +57,7 @@ int parseHead(soap* context) {
   if (error == SOAP_OK && context->status == SOAP_POST) context->status = 0;
   if (error == SOAP_OK && context->length > 0 &&
       (context->imode & SOAP_IO) != SOAP_IO_CHUNK) {
-    size_t buffered = context->buflen - context->bufidx;
-    state.bodyUnread =
-        context->length > buffered ? context->length - buffered : 0;
+    limitBodyToLength(context, state);
   }
   // A request without headers reaches no other hook before the engine is
   // done with its line, so the limit is checked here too. The end of the

@@ -1,13 +1,36 @@
 // What a print call writes for the driver, and the failures before the wait.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tools/driver_simulator/escapes.h"
 
 namespace testing_support {
 namespace {
+
+// `bytes` read as ISO-8859-1, as a reply carries them: UTF-8, except the
+// control characters U+0080 to U+009F, which the engine writes as character
+// references.
+std::string replyForm(const std::string& bytes) {
+  std::string reply;
+  for (char byte : bytes) {
+    auto c = static_cast<unsigned char>(byte);
+    if (c < 0x80) {
+      reply += byte;
+    } else if (c < 0xA0) {
+      char reference[8];
+      std::snprintf(reference, sizeof reference, "&#x%X;", c);
+      reply += reference;
+    } else {
+      reply += static_cast<char>(0xC0 | (c >> 6));
+      reply += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return reply;
+}
 
 TEST_F(ExchangeTest, LineEndEscapesTravelAsCrLfBothWays) {
   startService({{1}});
@@ -54,15 +77,60 @@ TEST_F(ExchangeTest, MissingTicketIsAnEmptyReceipt) {
       << service().output(Stream::kOut);
 }
 
-TEST_F(ExchangeTest, Latin1TextReachesTheDriverAsSingleBytes) {
+// The simulator's journal shows the bytes the driver received: one byte per
+// character, nothing cut short. The result goes back with each byte above
+// 0x7F as the character U+0080 to U+00FF.
+TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
   startService({{1}});
-  ASSERT_NE(startSimulator(1), nullptr);
+  ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
+  const struct {
+    const char* name;
+    std::string ticket;  // as the request carries it, UTF-8
+    std::string receipt;  // as the driver gets it
+  } cases[] = {
+      {"U+00E8", "\xC3\xA8", "\xE8"},
+      {"U+0080", "\xC2\x80", "\x80"},
+      {"euro sign", "\xE2\x82\xAC 5", "\x80 5"},
+      {"Windows-1252 by reference", "&#x20AC;&#8212;&#339;", "\x80\x97\x9C"},
+      {"U+0100, whose low byte is NUL", "a\xC4\x80z", "a?z"},
+      {"U+010A, whose low byte is a line feed", "a\xC4\x8Az", "a?z"},
+      {"outside the basic plane", "x\xF0\x9F\x98\x80y", "x?y"},
+      {"outside the basic plane by reference", "x&#x1F600;y", "x?y"},
+      {"long reference", "&#x0000000041;&#0000000066;", "AB"},
+  };
+  std::string journal;
+  int number = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string result = print(row.ticket, 1);
+    journal += "001 #" + std::to_string(++number) + " " +
+               simulator::encodeEscapes(row.receipt) + "\n";
+    EXPECT_EQ(readFile(file(1, "journal")), journal);
+    EXPECT_EQ(result, "OK " + std::to_string(number) + "\\n" +
+                          replyForm(row.receipt));
+  }
+}
 
-  // U+00E8 arrives as UTF-8; the echoed byte 0xE8 goes back as UTF-8.
-  std::string reply = roundTrip(port(), httpPost(printEnvelope("\xC3\xA8", 1)));
-
-  EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "\xE8");
-  EXPECT_EQ(resultOf(reply), "OK 1\\n\xC3\xA8") << reply;
+// A reference that names no character fails the request with a client fault
+// before anything is handed to the driver.
+TEST_F(ExchangeTest, TicketWithReferenceToNoCharacterReachesNoDriver) {
+  startService({{1}});
+  ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
+  const char* const tickets[] = {"a&#0;b",      "a&#-1;b", "a&eur;b",
+                                 "a&#x110000;b", "a&#xD800;b", "a & b"};
+  for (const char* ticket : tickets) {
+    std::string reply =
+        roundTrip(port(), httpPost(printEnvelope(ticket, 1)));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 500 ", 0), 0u) << ticket << reply;
+    EXPECT_NE(reply.find("<faultcode>SOAP-ENV:Client</faultcode>"),
+              std::string::npos)
+        << ticket << reply;
+    EXPECT_NE(reply.find("character reference"), std::string::npos)
+        << ticket << reply;
+  }
+  EXPECT_FALSE(fileExists(file(1, "SR_DATI.001")));
+  EXPECT_EQ(print("after", 1), "OK 1\\nafter");
+  EXPECT_EQ(readFile(file(1, "journal")), "001 #1 after\n");
 }
 
 TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {

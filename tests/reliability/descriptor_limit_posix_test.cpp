@@ -1,11 +1,14 @@
 // The service started under the usual soft limit of 1024 descriptors: it
 // raises the limit itself, so more connections than that are held and
 // served, among them sockets numbered past 1024, which select() could not
-// wait on.
+// wait on. And the service under a hard limit it cannot raise: each
+// connection costs one descriptor, and running out of them pauses accepting
+// instead of ending the service.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,6 +56,14 @@ unsigned long softFileLimit(pid_t pid) {
   return 0;
 }
 
+// The number of descriptors process `pid` holds open.
+int openDescriptors(pid_t pid) {
+  std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  return static_cast<int>(std::distance(
+      std::filesystem::directory_iterator(fds),
+      std::filesystem::directory_iterator()));
+}
+
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   // The test holds all these connections itself.
   int error = 0;
@@ -70,13 +81,11 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
   auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
   ASSERT_NE(simulator, nullptr);
-  std::vector<std::string> arguments{
-      "-c", "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
-                " && exec \"$0\" \"$@\""};
-  for (const std::string& word : serviceCommand()) arguments.push_back(word);
-  ChildProcess service("/bin/sh", arguments, dir.path());
-  ASSERT_TRUE(service.waitFor(Stream::kErr, "Socket connection successful"));
-  EXPECT_EQ(softFileLimit(service.pid()), limit.rlim_max);
+  auto service = startServiceFromShell(
+      dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
+               " && exec \"$0\" \"$@\"");
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  EXPECT_EQ(softFileLimit(service->pid()), limit.rlim_max);
 
   std::vector<std::unique_ptr<Connection>> silent;
   for (int i = 0; i < kSilent; ++i) {
@@ -88,7 +97,7 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   }
   // Every connection is open in the service at once before any request
   // comes, so none of their socket numbers is free for reuse.
-  ASSERT_TRUE(service.waitForCount(Stream::kErr, " accepts socket ",
+  ASSERT_TRUE(service->waitForCount(Stream::kErr, " accepts socket ",
                                    kSilent + kClients,
                                    std::chrono::seconds(60)));
   for (int i = 0; i < kClients; ++i) {
@@ -107,13 +116,69 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   }
   EXPECT_EQ(served, kClients);
 
-  std::string err = service.output(Stream::kErr);
+  std::string err = service->output(Stream::kErr);
   EXPECT_EQ(err.find("fault"), std::string::npos) << err.substr(0, 2000);
   EXPECT_GT(highestSocket(err), kStartingSoftLimit);
-  EXPECT_EQ(service.waitExit(std::chrono::milliseconds(0)), -1)
+  EXPECT_EQ(service->waitExit(std::chrono::milliseconds(0)), -1)
       << "the service ended";
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("last", 1)))),
             "OK " + std::to_string(kClients + 1) + "\\nlast");
+}
+
+// Connections that have sent part of their request head wait there, each
+// holding its socket and nothing else.
+TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
+  constexpr int kHardLimit = 64;
+  constexpr int kMeasured = 20;
+  constexpr int kBeyondLimit = 80;
+  const std::string kPartialHead = "POST / HTTP/1.1\r\n";
+
+  TempDir dir;
+  std::string workingDir = dir.file("com1");
+  std::filesystem::create_directory(workingDir);
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
+  auto service = startServiceFromShell(
+      dir, "ulimit -n " + std::to_string(kHardLimit) +
+               " && exec \"$0\" \"$@\"");
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  ASSERT_EQ(softFileLimit(service->pid()),
+            static_cast<unsigned long>(kHardLimit));
+  // The first connection opens the three logs, which stay open.
+  ASSERT_NE(resultOf(roundTrip(port, httpPost(printEnvelope("first", 9)))),
+            "<no result>");
+  // Holds `count` more connections, once the service has accepted them.
+  std::vector<std::unique_ptr<Connection>> held;
+  auto hold = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<Connection>(port));
+      ASSERT_TRUE(held.back()->send(kPartialHead));
+    }
+    ASSERT_TRUE(service->waitForCount(Stream::kErr, " accepts socket ",
+                                     1 + static_cast<int>(held.size())));
+  };
+  // Counting starts once the first connection's socket is surely closed.
+  ASSERT_NO_FATAL_FAILURE(hold(kMeasured));
+  int before = openDescriptors(service->pid());
+  ASSERT_NO_FATAL_FAILURE(hold(kMeasured));
+  EXPECT_EQ(openDescriptors(service->pid()) - before, kMeasured)
+      << "descriptors for " << kMeasured << " connections";
+
+  for (int i = 2 * kMeasured; i < kBeyondLimit; ++i) {
+    held.push_back(std::make_unique<Connection>(port));
+    ASSERT_TRUE(held.back()->send(kPartialHead));
+  }
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Too many open files"))
+      << service->output(Stream::kErr);
+  EXPECT_EQ(service->waitExit(std::chrono::seconds(1)), -1)
+      << "the service ended: " << service->output(Stream::kErr);
+  // Accepting went on failing all that second, with one report for it.
+  std::string err = service->output(Stream::kErr);
+  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed")) << err;
+
+  held.clear();
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("after", 9)))),
+            "Bad Com: 009");
 }
 
 }  // namespace

@@ -220,11 +220,21 @@ TEST_F(ContractTest, PrintReceivesTheRequestValues) {
                     "<ticket>a&amp;b&lt;&#233;&#x2A;</ticket>"
                     "<printer>913</printer>"),
        "a&b<\xE9*", 913},
-      {"UTF-8 kept as the low byte of each code point",
+      {"UTF-8 as one byte per character",
        printRequest(Soap::k11,
-                    "<ticket>\xC3\xA8\xE2\x82\xAC</ticket><printer>914"
-                    "</printer>"),
-       "\xE8\xAC", 914},
+                    "<ticket>\xC3\xA8\xE2\x82\xAC\xC4\x80!</ticket>"
+                    "<printer>914</printer>"),
+       "\xE8\x80?!", 914},
+      {"references to characters above U+00FF",
+       printRequest(Soap::k11,
+                    "<ticket>&#x20AC;&#x100;&#x10A;&#x1F600;</ticket>"
+                    "<printer>917</printer>"),
+       "\x80???", 917},
+      {"CDATA, comments, nested elements",
+       printRequest(Soap::k11,
+                    "<ticket>a<![CDATA[<&#0;>]]><!-- x --><b c=\"&amp;\"/>"
+                    "<?pi?>z</ticket><printer>918</printer>"),
+       "a<&#0;><b c=\"&\"/>z", 918},
       {"request declared ISO-8859-1",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" +
@@ -365,6 +375,25 @@ TEST_F(ContractTest, BindingFaultsHaveTheirCodesAndTexts) {
        request(Soap::k11,
                "<ns:print><ticket>never</ticket></ns:print><foo>1</foo>"),
        "SOAP-ENV:Client", kTagFault + "'foo'"},
+      {"reference to no character", Soap::k11,
+       printRequest(Soap::k11, "<ticket>never&#0;</ticket>"),
+       "SOAP-ENV:Client",
+       "Validation constraint violation: character reference '&amp;#0;' "
+       "that names no character in element 'ticket'"},
+      {"SOAP 1.2, undefined entity", Soap::k12,
+       printRequest(Soap::k12, "<ns:ticket>never&eur;</ns:ticket>"),
+       "SOAP-ENV:Sender",
+       "Validation constraint violation: character reference '&amp;eur;' "
+       "that names no character in element 'ns:ticket'"},
+      {"reference without its end", Soap::k11,
+       printRequest(Soap::k11, "<ticket>never &#-1;</ticket>"),
+       "SOAP-ENV:Client",
+       "Validation constraint violation: character reference '&amp;#' "
+       "without its end in element 'ticket'"},
+      {"NUL byte", Soap::k11,
+       printRequest(Soap::k11, std::string("<ticket>never\0</ticket>", 22)),
+       "SOAP-ENV:Client",
+       "Validation constraint violation: NUL character in element 'ticket'"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
@@ -241,6 +244,27 @@ TEST_F(HttpTest, BodyEndingInsideItsXmlEndsTheConnectionAtOnce) {
   EXPECT_TRUE(closed) << received;
 }
 
+// The same announced body as above, with the rest of its XML right behind
+// it in the same write: the rest is not part of the request, so nothing of
+// it is parsed, print is not called, and the connection ends as it did when
+// the body came alone.
+TEST_F(HttpTest, BytesPastContentLengthAreNeverParsed) {
+  std::string announced = kPrint.substr(0, kPrint.size() - 40);
+  Connection connection(port_, 30);
+  ASSERT_TRUE(
+      connection.send(httpPost(announced) + kPrint.substr(announced.size())));
+
+  bool closed = false;
+  std::string received = connection.receiveAll(&closed);
+  EXPECT_TRUE(closed) << received;
+  EXPECT_EQ(received, "");
+  std::string nextReply = exchange(httpPost(kPrint));
+  EXPECT_EQ(nextReply, servedReply(nextReply));
+  EXPECT_EQ(service_->output(Stream::kOut).find("print:"),
+            service_->output(Stream::kOut).rfind("print:"))
+      << service_->output(Stream::kOut);
+}
+
 TEST_F(HttpTest, ExpectContinueGetsTheInterimLineFirst) {
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
   std::string received = exchange(httpPost(kPrint, "Expect: 100-continue\r\n"));
@@ -294,6 +318,34 @@ TEST_F(HttpTest, LogsHoldEveryByteAcrossConnections) {
   EXPECT_NE(trace.find("Sending back fault struct for error code 15\n"),
             std::string::npos)
       << trace;
+}
+
+// The process shares one handle on each log among all connections; a trace
+// line of one connection never lands inside another's.
+TEST_F(HttpTest, LogRecordsOfConcurrentConnectionsStayWhole) {
+  constexpr int kClients = 16;
+  constexpr int kCalls = 5;
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([this] {
+      for (int call = 0; call < kCalls; ++call) exchange(httpPost(kPrint));
+    });
+  }
+  for (std::thread& client : clients) client.join();
+
+  static const std::regex kTraceLine(R"(socket -?\d+: [^\n]*\n)");
+  std::string trace = readFile(dir_.file("TEST.log"));
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < trace.size(); ++lines) {
+    std::size_t end = trace.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << trace.substr(at);
+    std::string line = trace.substr(at, end + 1 - at);
+    ASSERT_TRUE(std::regex_match(line, kTraceLine)) << line;
+    at = end + 1;
+  }
+  EXPECT_GE(lines, static_cast<std::size_t>(kClients * kCalls));
+  EXPECT_EQ(readFile(dir_.file("RECV.log")).size(),
+            kClients * kCalls * httpPost(kPrint).size());
 }
 
 // With allowedOrigins set, pages of the listed origins print, pages of any

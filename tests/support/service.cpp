@@ -31,6 +31,13 @@ std::unique_ptr<ChildProcess> startService(const TempDir& dir) {
   return startCommand(serviceCommand(), {}, dir.path());
 }
 
+std::unique_ptr<ChildProcess> startServiceFromShell(const TempDir& dir,
+                                                    const std::string& script) {
+  std::vector<std::string> arguments{"-c", script};
+  for (const std::string& word : serviceCommand()) arguments.push_back(word);
+  return std::make_unique<ChildProcess>("/bin/sh", arguments, dir.path());
+}
+
 std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir) {
   auto service = startService(dir);
   if (!service->waitFor(Stream::kErr, "Socket connection successful")) {

@@ -35,6 +35,13 @@ void writeConfig(const TempDir& dir, const std::string& xml);
 // Starts the service in `dir`; nothing is waited for.
 std::unique_ptr<ChildProcess> startService(const TempDir& dir);
 
+// Starts the service in `dir` through `/bin/sh -c script`, in which "$0"
+// "$@" is the service's command: the script sets up what the test needs (a
+// limit, a redirection) and ends with `exec "$0" "$@"`, so that the shell
+// becomes the service. Nothing is waited for.
+std::unique_ptr<ChildProcess> startServiceFromShell(const TempDir& dir,
+                                                    const std::string& script);
+
 // Starts the service in `dir` and waits for its listener line. Returns
 // nullptr when the line does not come.
 std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir);
