@@ -45,7 +45,9 @@ Round measure(int workers, const RunLimits& limits, const Request& request) {
       std::vector<Sample>& own = samples[worker];
       for (;;) {
         Clock::time_point begun = Clock::now();
-        if (begun >= deadline || inWindow.load() >= limits.maxRequests) return;
+        long endedInWindow = inWindow.load();
+        if (endedInWindow >= limits.maxRequests) return;
+        if (begun >= deadline && endedInWindow >= limits.minRequests) return;
         bool ok = request(worker);
         Clock::time_point ended = Clock::now();
         if (ended >= windowStart) inWindow.fetch_add(1);
@@ -58,16 +60,33 @@ Round measure(int workers, const RunLimits& limits, const Request& request) {
   }
   for (std::thread& thread : threads) thread.join();
 
-  // The window ends at the deadline, or at its last request when the request
-  // bound closed it earlier.
+  // The window ends at the deadline; at its last request inside it when the
+  // request bound closed it earlier; at its last request of all when too
+  // few had ended by the deadline and the window stayed open for more.
+  long byDeadline = 0;
+  Clock::time_point lastByDeadline = windowStart;
+  Clock::time_point lastOfAll = windowStart;
+  for (const std::vector<Sample>& own : samples) {
+    for (const Sample& sample : own) {
+      lastOfAll = std::max(lastOfAll, sample.end);
+      if (sample.end < windowStart || sample.end > deadline) continue;
+      ++byDeadline;
+      lastByDeadline = std::max(lastByDeadline, sample.end);
+    }
+  }
+  Clock::time_point windowEnd = deadline;
+  if (byDeadline < limits.minRequests) {
+    windowEnd = lastOfAll;
+  } else if (inWindow.load() >= limits.maxRequests) {
+    windowEnd = lastByDeadline;
+  }
+
   Round round;
-  Clock::time_point lastEnd = windowStart;
   for (const std::vector<Sample>& own : samples) {
     round.completed += static_cast<long>(own.size());
     for (const Sample& sample : own) {
-      if (sample.end < windowStart || sample.end > deadline) continue;
+      if (sample.end < windowStart || sample.end > windowEnd) continue;
       ++round.measured;
-      lastEnd = std::max(lastEnd, sample.end);
       if (sample.ok) {
         round.latenciesMs.push_back(sample.latencyMs);
       } else {
@@ -75,8 +94,6 @@ Round measure(int workers, const RunLimits& limits, const Request& request) {
       }
     }
   }
-  Clock::time_point windowEnd =
-      inWindow.load() >= limits.maxRequests ? lastEnd : deadline;
   round.seconds =
       std::chrono::duration<double>(windowEnd - windowStart).count();
   return round;

@@ -1,6 +1,8 @@
 // Timing a request loop run by several threads at once: each thread repeats
 // one request until the round's time or request bound is reached, and the
 // requests that end inside the measurement window (after a warm-up) count.
+// A window that holds fewer than its least number of requests at its
+// deadline stays open until that many have ended.
 // Rounds of several systems are interleaved by the caller, so that changes
 // of the machine's speed over a run fall on all of them alike; the rounds of
 // one system are then summed up.
@@ -15,6 +17,7 @@ namespace bench {
 struct RunLimits {
   double warmupSeconds;   // requests ending before this are not measured
   double measureSeconds;  // length of the measurement window
+  long minRequests;       // the window closes late, after this many
   long maxRequests;       // the window closes early after this many
 };
 

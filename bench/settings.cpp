@@ -57,7 +57,11 @@ Settings parseSettings(int argc, char** argv) {
   if (settings.quick) {
     settings.printerCounts = {1, 2};
     settings.rounds = 1;
-    settings.limits = {0.02, 0.1, 30};
+    // A loaded machine, or one running the benchmark under a sanitizer, may
+    // end no request within so short a window, so it stays open until one
+    // has ended. Waiting for more would hold a round whose requests hang for
+    // several reply time-outs.
+    settings.limits = {0.02, 0.1, 1, 30};
     settings.silentConnections = 20;
     settings.stalledCalls = 3;
     settings.idleSeconds = 1;

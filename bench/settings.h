@@ -21,7 +21,7 @@ struct Settings {
   std::vector<int> printerCounts{1, 16};
   int clientFactor = 4;  // each printer count N also runs with this many x N
   int rounds = 6;        // interleaved rounds of each compared system
-  RunLimits limits{0.1, 0.5, 1000000};  // of one round
+  RunLimits limits{0.1, 0.5, 0, 1000000};  // of one round
   int silentConnections = 1000;
   int stalledCalls = 50;
   int idleSeconds = 10;

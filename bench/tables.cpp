@@ -89,6 +89,10 @@ std::string today() {
   return text;
 }
 
+std::string requestCount(long count) {
+  return count == 1 ? "one request has" : std::to_string(count) + " requests have";
+}
+
 }  // namespace
 
 Report makeReport(const Settings& settings, const Results& results) {
@@ -100,8 +104,12 @@ Report makeReport(const Settings& settings, const Results& results) {
       " cores. Systems compared side by side run in " +
       std::to_string(settings.rounds) + " interleaved rounds each, a round " +
       fixed(settings.limits.warmupSeconds, 2) + " s of warm-up and " +
-      fixed(settings.limits.measureSeconds, 2) +
-      " s measured. Load generator: varnolt_bench's own C++ client, one "
+      fixed(settings.limits.measureSeconds, 2) + " s measured" +
+      (settings.limits.minRequests > 0
+           ? " (longer until " + requestCount(settings.limits.minRequests) +
+                 " ended in it)"
+           : std::string()) +
+      ". Load generator: varnolt_bench's own C++ client, one "
       "thread per client, one request per connection on 127.0.0.1. "
       "Working directories: disk under " +
       settings.storages[0].parent + ", tmpfs under " +

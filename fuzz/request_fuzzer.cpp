@@ -92,6 +92,17 @@ void preparePrinter(const std::string& workingDir) {
   keptInstance = new instances::DriverInstance(instance);
 }
 
+// Stops the watcher of printer 1 as the service's shutdown does. libFuzzer
+// ends the process with exit(), whose clean-up removes the scratch directory
+// and destroys instances::instanceTable. Removing the reply files left in
+// the working directory gives the watcher's worker changes to handle, and it
+// looks each one up in the table; so the watcher must have ended before
+// either happens.
+void stopWatcher() {
+  instances::stopEvent->set();
+  keptInstance->watcherThread->join();
+}
+
 // The driver of printer 1, answering every receipt with its echo. It runs
 // until the process ends, so nothing it uses is ever freed.
 void startDriver(const std::string& workingDir) {
@@ -112,6 +123,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directory(workingDir);
   instances::stopEvent = new platform::Event();
   preparePrinter(workingDir);
+  // Exit handlers run in the reverse order of their registration, so this
+  // one runs before the scratch directory's removal, which the first call
+  // of scratchDirectory() registered, and before static destruction.
+  std::atexit(stopWatcher);
   startDriver(workingDir);
 
   listener = soap_new();

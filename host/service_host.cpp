@@ -124,9 +124,9 @@ void acceptConnections(soap& listener) {
 
 // Stops the watchers and releases what only they used. Connection threads
 // are not waited for and may still be inside a print call, waiting on their
-// instance's fileEvent; so the fileEvents are never closed, and the caller
-// ends the process at once after this, before a connection thread could
-// notice anything missing.
+// instance's fileEvent or reading whether its watcher still follows the
+// directory; so the fileEvents and the DirectoryWatch records stay until the
+// process ends, which the caller ends at once after this.
 void shutDown(soap& listener) {
   soap_done(&listener);
   stopEvent->set();
@@ -140,8 +140,6 @@ void shutDown(soap& listener) {
     delete instance.watcherThread;
     instance.watcherThread = nullptr;
     platform::closeDirectory(instance.directoryWatch->dirHandle);
-    delete instance.directoryWatch;
-    instance.directoryWatch = nullptr;
   }
 }
 

@@ -38,7 +38,8 @@ class AtomicInt32 final {
 };
 
 // What a directory watcher needs of its driver link. It stays at one address
-// from its creation at start-up until the shutdown releases it.
+// from its creation at start-up until the process ends: print calls may still
+// read `following` while the shutdown runs.
 struct DirectoryWatch {
   platform::DirHandle dirHandle;
   char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
@@ -51,8 +52,8 @@ struct DirectoryWatch {
   std::atomic<bool> following{false};
 };
 
-// A plain value: copies share the handles and the DirectoryWatch, which only
-// the shutdown releases.
+// A plain value: copies share the handles and the DirectoryWatch, and no
+// copy owns them.
 struct DriverInstance {
   DriverInstance(int32_t comPort, std::string workingDir, std::string password,
                  int32_t waitTimeout)

@@ -66,8 +66,8 @@ void watcherThread(void* directoryWatch) {
     source->postStop();
     worker->join();
   }
-  // The host releases the DirectoryWatch once this thread has ended; the
-  // source goes first, so nothing it reports can reach the released record.
+  // The host closes the directory once this thread has ended; the source,
+  // which follows it, goes first.
   source.reset();
 }
 
