@@ -183,6 +183,8 @@ void runService() {
       soap_bind(&listener, address, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
+    // The console is where a user looks first to see why the service ended.
+    soap_print_fault(&listener, stderr);
     endProcess(1);
   }
   std::fprintf(stderr, "Socket connection successful %d\n",

@@ -6,4 +6,6 @@ namespace platform {
 
 int quietSendFlags() { return MSG_NOSIGNAL; }
 
+int listenerBindOption() { return SO_REUSEADDR; }
+
 }  // namespace platform

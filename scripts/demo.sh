@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 port="${1:-8080}"
 
-scripts/build.sh
+scripts/build.sh service
 root="$PWD/build/demo"
 mkdir -p "$root/com1" "$root/com2"
 cat >"$root/Varnolt.exe.config" <<CONFIG

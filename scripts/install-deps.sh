@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; only
-# the missing ones, so a second run asks apt for nothing.
+# Installs the Debian packages of a package set; only the missing ones, so a
+# second run asks apt for nothing.
+#   scripts/install-deps.sh [service|all]
+#   service  building and running the service and the driver simulator, and
+#            the demo's page server and curl call
+#   all      that, and everything the tests, sanitizers, fuzzing and packaging
+#            need, npm included (the default)
 set -euo pipefail
 
-packages=(
+service_packages=(
   cmake g++ make pkg-config
   gsoap libgsoap-dev libtinyxml-dev
-  googletest libgtest-dev libgmock-dev
-  curl python3 python3-zeep chromium
-  clang-14 libclang-rt-14-dev
+  curl python3
 )
+test_packages=(
+  googletest libgtest-dev libgmock-dev
+  python3-zeep chromium
+  clang-14 libclang-rt-14-dev
+  dpkg-dev
+)
+
+case "${1:-all}" in
+  service) packages=("${service_packages[@]}") ;;
+  all) packages=("${service_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [service|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,6 +36,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# npm installs the npm SOAP clients of the tests; a Node.js from elsewhere
+# may bring its own, and Debian's would conflict with it.
+if [ "${1:-all}" = all ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

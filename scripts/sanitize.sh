@@ -22,6 +22,7 @@ scripts/install-deps.sh
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNOLT_SANITIZE="$sanitizers" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
+scripts/install-npm-clients.sh "$dir"
 
 reports="$PWD/$dir/sanitizer-reports"
 rm -rf "$reports"

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
+scripts/install-npm-clients.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/sanitize.sh address
 scripts/sanitize.sh thread

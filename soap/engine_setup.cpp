@@ -26,6 +26,8 @@ void configureListener(soap* listener) {
   // connection: by default a send on a broken connection raises SIGPIPE,
   // which ends the process.
   listener->socket_flags = platform::quietSendFlags();
+  // A till whose service is restarted must be able to print at once.
+  listener->bind_flags = platform::listenerBindOption();
   // Without memory for the hooks' state the service would run with the
   // engine's own HTTP behaviour, which is not the service's.
   if (!installEngineLogs(listener) || !installReplyHead(listener) ||

@@ -7,10 +7,10 @@ struct soap;
 
 namespace soapbinding {
 
-// Applies the listener settings (time-outs, keep-alive limit) and installs
-// the service's engine hooks. Aborts the process when the engine has no
-// memory for the hooks' state. REQUIRES: soap_init() has run on `listener`;
-// main thread, before the first accept.
+// Applies the listener settings (time-outs, keep-alive limit, the listening
+// socket's option) and installs the service's engine hooks. Aborts the
+// process when the engine has no memory for the hooks' state.
+// REQUIRES: soap_init() has run on `listener`; main thread, before the bind.
 void configureListener(soap* listener);
 
 }  // namespace soapbinding

@@ -7,6 +7,7 @@
 //gsoap ns service style: rpc
 //gsoap ns service encoding: encoded
 //gsoap ns service namespace: urn:Varnolt
+//gsoap ns service location: http://127.0.0.1:8080/
 //gsoap ns schema namespace: urn:Varnolt
 
 // The operation's parameters keep their schema types, xsd:string and xsd:int,

@@ -23,10 +23,12 @@ int occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// With a time-out of 1000 ms the driver's late answers come 1500 ms after
-// the receipt: after its caller gave up, within the next caller's wait.
+// With a time-out of 2000 ms the driver's late answers come 3000 ms after
+// the receipt: after its caller gave up, within the next caller's wait. The
+// margins of a second each way hold on a loaded machine under the
+// sanitizers.
 TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
-  constexpr int kTimeoutMs = 1000;
+  constexpr int kTimeoutMs = 2000;
   const struct {
     const char* what;
     std::vector<std::string> driverOptions;
@@ -35,20 +37,20 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
     int discarded;                        // "late reply discarded" lines
   } cases[] = {
       {"driver late once",
-       {"--first-delay", "1500"},
+       {"--first-delay", "3000"},
        {kNotReady, "OK 2\\nsecond", "OK 3\\nthird"},
        {"first", "second", "third"},
        1},
       // The marker is no answer: the driver answers again afterwards.
       {"driver late once, not ready first",
-       {"--first-delay", "1500", "--not-ready-for", "300"},
+       {"--first-delay", "3000", "--not-ready-for", "300"},
        {kNotReady, "OK 2\\nsecond", "OK 3\\nthird"},
        {"first", "second", "third"},
        1},
       // Each call drops the last one's reply and then runs out of time
       // itself; every receipt reaches the driver once, none is overwritten.
       {"driver late every time",
-       {"--delay", "1500"},
+       {"--delay", "3000"},
        {kNotReady, kNotReady, kNotReady},
        {"first", "second", "third"},
        2},

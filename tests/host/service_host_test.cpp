@@ -100,16 +100,35 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   }
 }
 
-TEST_F(ServiceHostTest, PortInUseEndsSilentlyWithFailure) {
+// The user sees why the service ended; the engine's log keeps its line.
+TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
 
   auto second = start({});
 
   EXPECT_EQ(second->waitExit(), 1);
-  EXPECT_EQ(second->output(Stream::kErr), "");
+  // The engine's report: its TCP error code, the system's text, the call.
+  std::string err = second->output(Stream::kErr);
+  EXPECT_EQ(err.rfind("Error 28 fault", 0), 0u) << err;
+  EXPECT_NE(err.find("\n\"Address already in use\"\n"
+                     "Detail: bind failed in soap_bind()\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(second->output(Stream::kOut), "");
   EXPECT_NE(readFile(dir_.file("TEST.log")).find("Could not bind to host\n"),
             std::string::npos);
+}
+
+// The service closes each connection after its reply, so a stopped service
+// leaves its port's connections in TIME_WAIT; a restart binds all the same.
+TEST_F(ServiceHostTest, RestartAfterServingBindsTheSamePortAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(startListening({}));
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
+  service_->killAtOnce();
+  ASSERT_NE(service_->waitExit(), -1);
+
+  ASSERT_NO_FATAL_FAILURE(startListening({})) << service_->output(Stream::kErr);
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
 }
 
 // Every address of 127.0.0.0/8 is this machine's: bound to all interfaces
@@ -142,8 +161,11 @@ TEST_F(ServiceHostTest, ServerAddressNotOfThisMachineEndsWithFailure) {
   auto service = startService(dir_);
 
   EXPECT_EQ(service->waitExit(), 1);
-  EXPECT_NE(readFile(dir_.file("TEST.log")).find("Could not bind to host\n"),
-            std::string::npos);
+  std::string err = service->output(Stream::kErr);
+  EXPECT_NE(err.find("\n\"Cannot assign requested address\"\n"
+                     "Detail: bind failed in soap_bind()\n"),
+            std::string::npos)
+      << err;
 }
 
 // Both connections are open before either sends: each has a thread of its

@@ -1,6 +1,7 @@
 // The demo web page in headless Chromium: served from another origin than
 // the service, it sends the browser's pre-flight request and then its POST,
-// and shows the reply of the driver, played by the driver simulator.
+// and shows the outcome: the reply of the driver, played by the driver
+// simulator, a failure text, a fault, or a reply that is not XML.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,134 +66,183 @@ std::vector<std::string> browserArguments(const std::string& profile,
   return arguments;
 }
 
-// The page's DOM once it has sent "Coffee" and "Total" to printer kPrinter
-// of the service on `servicePort`, opened from the page server on
-// `pagePort`.
-std::string printFromDemoPage(const std::string& chromium, int pagePort,
-                              int servicePort) {
-  TempDir profile;
-  std::string url =
-      "http://127.0.0.1:" + std::to_string(pagePort) +
-      "/index.html?service=http://127.0.0.1:" + std::to_string(servicePort) +
-      "/&ticket=Coffee%0ATotal&printer=" + std::to_string(kPrinter) +
-      "&print=1";
-  ChildProcess browser(chromium, browserArguments(profile.path(), url),
-                       profile.path());
-  EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
-      << browser.output(Stream::kErr);
-  return browser.output(Stream::kOut);
+// The page's outcome section once a print call has ended: its state, its
+// verdict and the text shown.
+std::string outcomeSection(const std::string& state, const std::string& verdict,
+                           const std::string& text) {
+  std::string section =
+      "<section id=\"outcome\" data-state=\"" + state + "\">\n";
+  section += "    <p id=\"verdict\">" + verdict + "</p>\n";
+  return section + "    <pre id=\"result\">" + text + "</pre>";
 }
 
-TEST(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
-  std::string chromium = findProgram({"chromium", "chromium-browser"});
-  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
-  std::string python = findProgram({"python3"});
-  ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
+// A service with printer 1 played by the driver simulator, and the page
+// served by another process on another port.
+class BrowserDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = findProgram({"chromium", "chromium-browser"});
+    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
+    python_ = findProgram({"python3"});
+    ASSERT_FALSE(python_.empty()) << "python3 serves the demo page";
 
-  TempDir dir;
-  auto simulator = startDriverSimulator(simulatorLink(dir.path(), kPrinter));
-  ASSERT_NE(simulator, nullptr) << "no simulator ready line";
-  int servicePort = freePort();
-  writeConfig(dir, multiInstanceConfig(servicePort, {{kPrinter, dir.path()}}));
-  auto service = startListeningService(dir);
-  ASSERT_NE(service, nullptr) << "no listener line";
+    simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
+    ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
+    writeConfig(dir_,
+                multiInstanceConfig(servicePort_, {{kPrinter, dir_.path()}},
+                                    serviceSettings_));
+    service_ = startListeningService(dir_);
+    ASSERT_NE(service_, nullptr) << "no listener line";
 
-  int pagePort = freePort();
-  ChildProcess pages(python,
-                     {"-u", "-m", "http.server", std::to_string(pagePort),
-                      "--bind", "127.0.0.1", "--directory", VARNOLT_WEB_DIR},
-                     dir.path());
-  ASSERT_TRUE(pages.waitFor(Stream::kOut, "Serving HTTP"))
-      << pages.output(Stream::kErr);
+    pages_ = servePages(pagePort_);
+    ASSERT_NE(pages_, nullptr) << "no page server";
+  }
 
-  std::string page = printFromDemoPage(chromium, pagePort, servicePort);
+  // A page server on `port`, once it serves; nullptr when it does not.
+  std::unique_ptr<ChildProcess> servePages(int port) {
+    auto pages = std::make_unique<ChildProcess>(
+        python_,
+        std::vector<std::string>{"-u", "-m", "http.server",
+                                 std::to_string(port), "--bind", "127.0.0.1",
+                                 "--directory", VARNOLT_WEB_DIR},
+        dir_.path());
+    if (!pages->waitFor(Stream::kOut, "Serving HTTP")) return nullptr;
+    return pages;
+  }
+
+  std::string address(int port) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+  }
+
+  // The page's DOM after it has sent `ticket` to `printer` at `service` and
+  // shown the outcome; served from `pagePort`, by default the fixture's page
+  // server.
+  std::string pageAfterPrint(const std::string& service,
+                             const std::string& ticket,
+                             const std::string& printer, int pagePort = 0) {
+    TempDir profile;
+    std::string url = address(pagePort != 0 ? pagePort : pagePort_) +
+                      "index.html?service=" + service + "&ticket=" + ticket +
+                      "&printer=" + printer + "&print=1";
+    ChildProcess browser(chromium_, browserArguments(profile.path(), url),
+                         profile.path());
+    EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
+        << browser.output(Stream::kErr);
+    return browser.output(Stream::kOut);
+  }
+
+  std::string chromium_;
+  std::string python_;
+  TempDir dir_;
+  int servicePort_ = freePort();
+  int pagePort_ = freePort();
+  // Elements that stand after ServerPort in the service's configuration.
+  std::string serviceSettings_;
+  std::unique_ptr<ChildProcess> simulator_;
+  std::unique_ptr<ChildProcess> service_;
+  std::unique_ptr<ChildProcess> pages_;
+};
+
+TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
+
   // The simulator echoes the receipt after its number; the page shows the
   // result's line-end escapes as line ends.
-  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
-                      "OK 1\nCoffee\nTotal</pre>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
       << page;
+  EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
+            std::string::npos)
+      << "the button is still disabled: " << page;
   // The browser asked before it posted, and posted only because the answer
   // allowed it.
-  std::string received = readFile(dir.file("RECV.log"));
+  std::string received = readFile(dir_.file("RECV.log"));
   size_t preflight = received.find("OPTIONS / HTTP/1.1\r\n");
   ASSERT_NE(preflight, std::string::npos) << received;
   EXPECT_NE(received.find("Access-Control-Request-Method: POST", preflight),
             std::string::npos);
   EXPECT_NE(received.find("POST / HTTP/1.1\r\n", preflight), std::string::npos)
       << received;
+  // The page names no icon, so the browser asks for none.
+  EXPECT_EQ(pages_->output(Stream::kErr).find("favicon"), std::string::npos)
+      << pages_->output(Stream::kErr);
 }
 
-// The service, its driver simulator and the demo page, with allowedOrigins
-// naming the origin of one page server; a second page server on another
-// port is another origin.
-class TrustedOriginBrowserTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    chromium_ = findProgram({"chromium", "chromium-browser"});
-    if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
-    std::string python = findProgram({"python3"});
-    ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
-
-    std::vector<std::string> link = simulatorLink(dir_.path(), kPrinter);
-    link.insert(link.end(), {"--journal", dir_.file("journal")});
-    simulator_ = startDriverSimulator(link);
-    ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
-    writeConfig(
-        dir_, multiInstanceConfig(servicePort_, {{kPrinter, dir_.path()}},
-                                  "<AllowedOrigins value=\"http://127.0.0.1:" +
-                                      std::to_string(trustedPort_) + "\"/>"));
-    service_ = startListeningService(dir_);
-    ASSERT_NE(service_, nullptr) << "no listener line";
-    for (int port : {trustedPort_, otherPort_}) {
-      pages_.push_back(std::make_unique<ChildProcess>(
-          python,
-          std::vector<std::string>{"-u", "-m", "http.server",
-                                   std::to_string(port), "--bind", "127.0.0.1",
-                                   "--directory", VARNOLT_WEB_DIR},
-          dir_.path()));
-      ASSERT_TRUE(pages_.back()->waitFor(Stream::kOut, "Serving HTTP"))
-          << pages_.back()->output(Stream::kErr);
-    }
+TEST_F(BrowserDemoTest, PageShowsWhatWentWrong) {
+  const struct {
+    const char* name;
+    bool toService;
+    const char* printer;
+    std::string section;
+  } cases[] = {
+      {"a failure text", true, "9",
+       outcomeSection("failed",
+                      "Not printed: no printer with that number is configured",
+                      "Bad Com: 009")},
+      // The number field keeps no text that is not a number, so the request
+      // carries an empty printer, which the engine refuses.
+      {"a fault", true, "abc",
+       outcomeSection("fault", "Refused by the service (HTTP 500)",
+                      "Validation constraint violation: data type mismatch  "
+                      "in element 'printer'")},
+      // The page server answers a POST with an HTML error page.
+      {"a reply that is not XML", false, "1",
+       "<section id=\"outcome\" data-state=\"error\">\n"
+       "    <p id=\"verdict\">No usable reply (HTTP 501, not SOAP XML)</p>\n"
+       "    <pre id=\"result\">&lt;!DOCTYPE HTML&gt;"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string page = pageAfterPrint(
+        address(row.toService ? servicePort_ : pagePort_), "x", row.printer);
+    EXPECT_NE(page.find(row.section), std::string::npos) << page;
   }
+}
 
-  TempDir dir_;
-  int servicePort_ = freePort();
-  int trustedPort_ = freePort();
-  int otherPort_ = freePort();
-  std::string chromium_;
-  std::unique_ptr<ChildProcess> simulator_;
-  std::unique_ptr<ChildProcess> service_;
-  std::vector<std::unique_ptr<ChildProcess>> pages_;
+// allowedOrigins names the origin of the fixture's page server; a second
+// page server, on another port, is another origin.
+class TrustedOriginBrowserTest : public BrowserDemoTest {
+ protected:
+  TrustedOriginBrowserTest() {
+    serviceSettings_ = "<AllowedOrigins value=\"http://127.0.0.1:" +
+                       std::to_string(pagePort_) + "\"/>";
+  }
 };
 
 TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
-  std::string page = printFromDemoPage(chromium_, trustedPort_, servicePort_);
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
 
-  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"done\">"
-                      "OK 1\nCoffee\nTotal</pre>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
       << page;
-  EXPECT_EQ(readFile(dir_.file("journal")), "001 #1 Coffee\\nTotal\n");
 }
 
 TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
-  std::string page = printFromDemoPage(chromium_, otherPort_, servicePort_);
+  int otherPort = freePort();
+  std::unique_ptr<ChildProcess> otherPages = servePages(otherPort);
+  ASSERT_NE(otherPages, nullptr) << "no page server";
+
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1", otherPort);
 
   // The refused pre-flight leaves the browser nothing to post.
-  EXPECT_NE(page.find("<pre id=\"result\" data-state=\"error\">"),
+  EXPECT_NE(page.find("<section id=\"outcome\" data-state=\"error\">"),
             std::string::npos)
       << page;
   std::string received = readFile(dir_.file("RECV.log"));
   EXPECT_NE(received.find("OPTIONS / HTTP/1.1\r\n"), std::string::npos)
       << received;
   EXPECT_EQ(received.find("POST "), std::string::npos) << received;
-  EXPECT_NE(service_->output(Stream::kOut)
-                .find("Origin not allowed: http://127.0.0.1:" +
-                      std::to_string(otherPort_) + ", request refused\n"),
+  std::string out = service_->output(Stream::kOut);
+  EXPECT_NE(out.find("Origin not allowed: http://127.0.0.1:" +
+                     std::to_string(otherPort) + ", request refused\n"),
             std::string::npos)
-      << service_->output(Stream::kOut);
-  EXPECT_EQ(readFile(dir_.file("journal")), "");
+      << out;
+  EXPECT_EQ(out.find("print:"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#!/usr/bin/env node
+// Calls the service through the npm package "soap", a SOAP client that
+// builds its calls from the WSDL shipped beside the service binary, with the
+// driver simulator answering.
+//
+// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL
+// MODULES is the node_modules directory that scripts/install-npm-clients.sh
+// filled; the commands are CMake lists, so a launcher and its arguments may
+// come before the binary. Exits 0 when every call gives the expected result, 77 when the
+// package is not installed.
+"use strict";
+
+const childProcess = require("child_process");
+const fs = require("fs");
+const net = require("net");
+const os = require("os");
+const path = require("path");
+
+const LIMIT_MS = 10000;
+const SKIPPED = 77;
+
+// Resolves once `text` has appeared on `stream`; rejects when the stream
+// ends or the time runs out first.
+function waitFor(stream, text) {
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    const timer = setTimeout(
+        () => reject(new Error(`no ${JSON.stringify(text)} in ${seen}`)),
+        LIMIT_MS);
+    stream.on("data", (chunk) => {
+      seen += chunk.toString("latin1");
+      if (seen.includes(text)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+    stream.on("end", () => reject(new Error(`ended before ${text}: ${seen}`)));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer();
+    probe.listen(0, "127.0.0.1", () => {
+      const {port} = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function check(what, got, expected) {
+  if (got !== expected) {
+    throw new Error(`${what}: got ${JSON.stringify(got)}, ` +
+                    `expected ${JSON.stringify(expected)}`);
+  }
+  console.log(`${what}: ${JSON.stringify(got)}`);
+}
+
+async function main([modules, serviceCommand, simulatorCommand, wsdl]) {
+  let soap;
+  try {
+    soap = require(path.join(modules, "soap"));
+  } catch (missing) {
+    console.log(`npm package soap not installed in ${modules}`);
+    return SKIPPED;
+  }
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "npm-soap-"));
+  const children = [];
+  try {
+    const workingDir = path.join(root, "com1");
+    fs.mkdirSync(workingDir);
+    const port = await freePort();
+    fs.writeFileSync(path.join(root, "Varnolt.exe.config"),
+        '<?xml version="1.0" encoding="utf-8"?>\n<configuration>\n' +
+        `  <Varnolt>\n    <ServerPort value="${port}"/>\n` +
+        "    <Vesk1Configs>\n" +
+        '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"' +
+        ` comPort="1" workingDir="${workingDir}"/>\n` +
+        "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
+
+    const [simulatorProgram, ...simulatorArgs] = simulatorCommand.split(";");
+    const simulator = childProcess.spawn(
+        simulatorProgram, [...simulatorArgs, "--link", `${workingDir}:1`],
+        {stdio: ["ignore", "pipe", "inherit"]});
+    children.push(simulator);
+    await waitFor(simulator.stdout, "Driver simulator ready");
+    const [serviceProgram, ...serviceArgs] = serviceCommand.split(";");
+    const service = childProcess.spawn(
+        serviceProgram, serviceArgs,
+        {cwd: root, stdio: ["ignore", "ignore", "pipe"]});
+    children.push(service);
+    await waitFor(service.stderr, "Socket connection successful");
+
+    const client = await soap.createClientAsync(
+        wsdl, {endpoint: `http://127.0.0.1:${port}/`});
+    const [echo] = await client.printAsync({ticket: "A\\nB\u00e8", printer: 1});
+    check("echo", echo.result, "OK 1\\nA\\nB\u00e8");
+    const [unknown] = await client.printAsync({ticket: "x", printer: 5});
+    check("unknown printer", unknown.result, "Bad Com: 005");
+    return 0;
+  } finally {
+    for (const child of children) child.kill("SIGKILL");
+    fs.rmSync(root, {recursive: true, force: true});
+  }
+}
+
+main(process.argv.slice(2)).then(
+    (status) => process.exit(status),
+    (failure) => {
+      console.error(failure.stack);
+      process.exit(1);
+    });
