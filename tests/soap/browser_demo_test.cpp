@@ -219,6 +219,15 @@ TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
       page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
       std::string::npos)
       << page;
+  // The pre-flight and the POST were both answered for the page's own
+  // origin, not for any.
+  std::string sent = readFile(dir_.file("SENT.log"));
+  std::string allowed = "Access-Control-Allow-Origin: http://127.0.0.1:" +
+                        std::to_string(pagePort_) + "\r\n";
+  size_t first = sent.find(allowed);
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_NE(sent.find(allowed, first + 1), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Access-Control-Allow-Origin: *"), std::string::npos);
 }
 
 TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
