@@ -8,6 +8,7 @@
 
 #include "host/connection.h"
 #include "soap/engine_setup.h"
+#include "soap/socket_number.h"
 #include "soapH.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr int kListenBacklog = 100;
       soap_print_fault(&listener, stderr);
       std::exit(1);
     }
-    if (!host::handOverConnection(&listener, static_cast<int>(socket))) {
+    if (!host::handOverConnection(&listener)) {
       std::exit(1);
     }
   }
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, std::atoi(argv[1]), kListenBacklog);
   if (!soap_valid_socket(master)) return 1;
-  std::fprintf(stderr, "Socket connection successful %d\n",
-               static_cast<int>(master));
+  std::fprintf(stderr, "Socket connection successful %s\n",
+               soapbinding::socketNumber(master).c_str());
   acceptConnections(listener);
 }

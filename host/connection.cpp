@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/thread.h"
+#include "soap/socket_number.h"
 #include "soapVarnoltService.h"
 
 namespace host {
@@ -19,7 +20,8 @@ void releaseCopy(soap* copy) {
 
 }  // namespace
 
-bool handOverConnection(soap* listener, int socket) {
+bool handOverConnection(soap* listener) {
+  SOAP_SOCKET socket = listener->socket;
   soap* copy = soap_copy(listener);
   if (copy == nullptr) return false;
   // The connection now belongs to the copy; the listener forgets it so that
@@ -33,9 +35,9 @@ bool handOverConnection(soap* listener, int socket) {
   }
   unsigned long ip = listener->ip;
   std::fprintf(stderr,
-               "Thread %ld accepts socket %d connection from IP "
+               "Thread %ld accepts socket %s connection from IP "
                "%lu.%lu.%lu.%lu\n",
-               thread.id, socket, (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
+               thread.id, soapbinding::socketNumber(socket).c_str(), (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
                (ip >> 8) & 0xFF, ip & 0xFF);
   return true;
 }

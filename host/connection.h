@@ -6,13 +6,13 @@ struct soap;
 
 namespace host {
 
-// Hands the connection that `listener` has just accepted, on `socket`, to a
-// detached connection thread of its own, with a copy of the listener context,
-// and writes the thread line on standard error. When the thread cannot be
+// Hands the connection that `listener` has just accepted to a detached
+// connection thread of its own, with a copy of the listener context, and
+// writes the thread line on standard error. When the thread cannot be
 // started the connection is closed unserved. Returns false, leaving the
 // connection with the listener, only when no copy can be made.
 // REQUIRES: main thread, right after a successful soap_accept().
-bool handOverConnection(soap* listener, int socket);
+bool handOverConnection(soap* listener);
 
 // Thread routine; `handedCopy` is a soap context made by soap_copy() from the
 // listener right after the accept. Serves the connection's request and

@@ -23,6 +23,7 @@
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
+#include "soap/socket_number.h"
 #include "soapH.h"
 #include "watch/watcher.h"
 
@@ -103,6 +104,9 @@ void acceptConnections(soap& listener) {
         std::fprintf(stderr, "server timed out\n");
         return;
       }
+      // A client that reset its connection before it was accepted has only
+      // given up on its own request.
+      if (platform::isAbandonedConnection(listener.errnum)) continue;
       if (!platform::isResourceExhaustion(listener.errnum)) {
         soap_print_fault(&listener, stderr);
         endProcess(1);
@@ -118,7 +122,7 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener, static_cast<int>(socket))) return;
+    if (!handOverConnection(&listener)) return;
   }
 }
 
@@ -187,8 +191,8 @@ void runService() {
     soap_print_fault(&listener, stderr);
     endProcess(1);
   }
-  std::fprintf(stderr, "Socket connection successful %d\n",
-               static_cast<int>(master));
+  std::fprintf(stderr, "Socket connection successful %s\n",
+               soapbinding::socketNumber(master).c_str());
 
   acceptConnections(listener);
   shutDown(listener);

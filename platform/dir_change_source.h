@@ -13,7 +13,9 @@
 //    moment, and every next() after it, returns the stop order; changes not
 //    yet handed out are dropped.
 //  - Once the directory itself is deleted or moved away, or a read fails,
-//    next() reports a failure with the system's error number.
+//    next() reports a failure with the system's error number. Windows tells
+//    only of the deletion, as a failed read, and goes on following a moved
+//    directory; Wine tells of neither.
 //  - Nothing is delivered after the source is destroyed.
 #ifndef PLATFORM_DIR_CHANGE_SOURCE_H_
 #define PLATFORM_DIR_CHANGE_SOURCE_H_
@@ -52,7 +54,9 @@ class DirChangeSource final {
   // Starts following `directory`: file creation, deletion, renaming and
   // writes. Batches carry `key`. Returns nullptr and sets *error to the
   // system's error number when the system refuses.
-  // REQUIRES: `directory` stays open until the source is destroyed.
+  // REQUIRES: `directory` stays open until the source is destroyed, and no
+  // source has used it before: on Windows an open directory stays tied to
+  // the queue of its first source.
   static std::unique_ptr<DirChangeSource> open(DirHandle directory, void* key,
                                                int* error);
   ~DirChangeSource();

@@ -13,6 +13,12 @@ int lastError();
 // may succeed once some of it is released. Thread-safe; never fails.
 bool isResourceExhaustion(int error);
 
+// True when `error`, a system error number from accepting a connection, says
+// that the peer reset or abandoned that connection before it was accepted:
+// a failure of that one connection, not of the listener. Thread-safe; never
+// fails.
+bool isAbandonedConnection(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ERROR_H_

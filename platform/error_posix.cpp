@@ -11,4 +11,6 @@ bool isResourceExhaustion(int error) {
          error == ENOMEM;
 }
 
+bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
+
 }  // namespace platform

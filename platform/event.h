@@ -22,7 +22,8 @@ struct WaitResult {
 class Event final {
  public:
   // Creates the event unset.
-  Event() = default;
+  Event();
+  ~Event();
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
@@ -39,7 +40,11 @@ class Event final {
   WaitResult wait(uint32_t timeoutMs);
 
  private:
-  std::atomic<uint32_t> state_{0};
+#ifdef _WIN32
+  void* handle_;  // the kernel event
+#else
+  std::atomic<uint32_t> state_{0};  // the word the waiters sleep on
+#endif
 };
 
 }  // namespace platform

@@ -38,6 +38,10 @@ timespec toTimespec(std::chrono::nanoseconds span) {
 
 }  // namespace
 
+Event::Event() = default;
+
+Event::~Event() = default;
+
 // The waiters sleep on the state word itself, so a set wakes them with one
 // system call and they run on without taking any lock.
 void Event::set() {

@@ -18,9 +18,9 @@ struct ThreadStart {
 
 // Starts `routine(argument)` on a detached thread: the caller never waits for
 // it and holds nothing of it, and it ends with its routine. Its stack has the
-// default size and is used again by a later thread. Returns started false
-// with the error number when the system refuses to create the thread; the
-// routine then never runs.
+// default size; the POSIX backend keeps it for a later thread. Returns
+// started false with the error number when the system refuses to create the
+// thread; the routine then never runs.
 ThreadStart startDetachedThread(ThreadRoutine routine, void* argument);
 
 // A thread that its starter waits for with join().

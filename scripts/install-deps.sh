@@ -6,6 +6,8 @@
 #            the demo's page server and curl call
 #   all      that, and everything the tests, sanitizers, fuzzing and packaging
 #            need, npm included (the default)
+#   windows  all, and the mingw-w64 cross compiler and Wine for the Windows
+#            build and its tests
 set -euo pipefail
 
 service_packages=(
@@ -20,11 +22,17 @@ test_packages=(
   dpkg-dev
 )
 
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev)
+
 case "${1:-all}" in
   service) packages=("${service_packages[@]}") ;;
   all) packages=("${service_packages[@]}" "${test_packages[@]}") ;;
+  windows)
+    packages=("${service_packages[@]}" "${test_packages[@]}"
+              "${windows_packages[@]}")
+    ;;
   *)
-    echo "usage: $0 [service|all]" >&2
+    echo "usage: $0 [service|all|windows]" >&2
     exit 2
     ;;
 esac

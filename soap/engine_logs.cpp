@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "soap/hook_state.h"
+#include "soap/socket_number.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -15,8 +16,9 @@ namespace {
 // file and keeps the shared buffer to one writer at a time.
 class LogFile final {
  public:
-  constexpr LogFile(const char* name, const char* mode)
-      : name_(name), mode_(mode) {}
+  // Not constexpr: with mingw-w64's posix threads std::mutex has no constant
+  // constructor.
+  LogFile(const char* name, const char* mode) : name_(name), mode_(mode) {}
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -71,8 +73,8 @@ bool installEngineLogs(soap* listener) {
 
 void trace(soap* context, const char* format, ...) {
   char line[1024];
-  int prefix = std::snprintf(line, sizeof line,
-                             "socket %d: ", static_cast<int>(context->socket));
+  int prefix = std::snprintf(line, sizeof line, "socket %s: ",
+                             socketNumber(context->socket).c_str());
   std::va_list arguments;
   va_start(arguments, format);
   int body = std::vsnprintf(line + prefix, sizeof line - prefix, format,

@@ -10,6 +10,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -44,17 +45,26 @@ std::string linkLine(int comPort, const std::string& workingDir) {
          workingDir + "\n";
 }
 
-// `text` with {port} and {dir} replaced.
+// `text` with {port} replaced, and each {dir} with the names after it, such
+// as {dir}/a, by that path as the service names it.
 std::string fill(std::string text, int port, const std::string& dir) {
-  for (auto [marker, value] :
-       {std::pair<std::string, std::string>{"{port}", std::to_string(port)},
-        {"{dir}", dir}}) {
-    for (size_t at = text.find(marker); at != std::string::npos;
-         at = text.find(marker, at + value.size())) {
-      text.replace(at, marker.size(), value);
-    }
+  const std::string portMarker = "{port}";
+  const std::string portValue = std::to_string(port);
+  for (size_t at = text.find(portMarker); at != std::string::npos;
+       at = text.find(portMarker, at + portValue.size())) {
+    text.replace(at, portMarker.size(), portValue);
   }
-  return text;
+  static const std::regex dirPath(R"(\{dir\}((/[A-Za-z0-9_]+)*))");
+  std::string filled;
+  auto from = text.cbegin();
+  for (std::sregex_iterator path(text.begin(), text.end(), dirPath), end;
+       path != end; ++path) {
+    filled.append(from, (*path)[0].first);
+    filled += servicePath(dir + (*path)[1].str());
+    from = (*path)[0].second;
+  }
+  filled.append(from, text.cend());
+  return filled;
 }
 
 // True when `actual` is `expected` where each "<@>" in `expected` stands for
@@ -165,7 +175,7 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
     RunDir run;
     writeConfig(run.dir, run.fill(row.xml));
     auto service = startService(run.dir);
-    std::string expected = run.fill(row.out);
+    std::string expected = serviceText(run.fill(row.out));
     if (row.listens) {
       EXPECT_TRUE(
           service->waitFor(Stream::kErr, "Socket connection successful"))
@@ -279,8 +289,8 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
     auto service = startService(run.dir);
     EXPECT_EQ(service->waitExit(), 1);
     std::string err = service->output(Stream::kErr);
-    EXPECT_TRUE(matchesWithTags(err, row.err)) << err;
-    EXPECT_EQ(service->output(Stream::kOut), run.fill(row.out));
+    EXPECT_TRUE(matchesWithTags(err, serviceText(row.err))) << err;
+    EXPECT_EQ(service->output(Stream::kOut), serviceText(run.fill(row.out)));
   }
 }
 

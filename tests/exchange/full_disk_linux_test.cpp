@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -55,7 +56,7 @@ TEST_F(ExchangeTest, ReceiptCutByAFullDiskNeverReachesTheDriver) {
   ASSERT_NE(startSimulator(1, {"--journal", journal}), nullptr);
 
   EXPECT_EQ(print(std::string(200 * 1024, 'x'), 1),
-            "Bad SR_START: " + file(1, "SR_START.001"));
+            "Bad SR_START: " + serviceFile(workingDir(1), "SR_START.001"));
   EXPECT_FALSE(fileExists(file(1, "SR_DATI.001")));
   EXPECT_FALSE(fileExists(file(1, "SR_START.001")));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -93,7 +94,7 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
     EXPECT_EQ(readFile(journal), handedOver);
     // Each line is written before its call's reply goes out.
     std::string notReadyLine =
-        "Vesk1 (" + std::to_string(printer) + ") not ready!\n";
+        serviceText("Vesk1 (" + std::to_string(printer) + ") not ready!\n");
     int notReadyCalls = 0;
     for (const std::string& result : row.results) {
       notReadyCalls += result == kNotReady ? 1 : 0;
@@ -101,8 +102,8 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
     ASSERT_TRUE(
         service().waitForCount(Stream::kOut, notReadyLine, notReadyCalls));
     EXPECT_EQ(occurrences(service().output(Stream::kOut),
-                          "Vesk1 (" + std::to_string(printer) +
-                              ") late reply discarded\n"),
+                          serviceText("Vesk1 (" + std::to_string(printer) +
+                                      ") late reply discarded\n")),
               row.discarded);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -56,7 +57,8 @@ TEST_F(ExchangeTest, ZeroTimeoutReportsTheDriverNotReady) {
   startService({{1, 0}});
 
   EXPECT_EQ(print("x", 1), "ERROR: Vesk not ready!");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "Vesk1 (1) not ready!\n"))
+  EXPECT_TRUE(
+      service().waitFor(Stream::kOut, serviceText("Vesk1 (1) not ready!\n")))
       << service().output(Stream::kOut);
   // The request stays for the driver.
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "x");
@@ -73,7 +75,9 @@ TEST_F(ExchangeTest, WakeWithoutAReadableReplyIsReported) {
   const struct {
     bool outputIsDirectory;
     std::string result;
-  } cases[] = {{false, "ERROR"}, {true, "Bad SR_OUT/SR_ERR: " + output}};
+  } cases[] = {
+      {false, "ERROR"},
+      {true, "Bad SR_OUT/SR_ERR: " + serviceFile(workingDir(1), "SR_OUT.001")}};
 
   int receipts = 0;
   for (const auto& row : cases) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 #include "tools/driver_simulator/escapes.h"
 
 namespace testing_support {
@@ -38,7 +39,8 @@ TEST_F(ExchangeTest, LineEndEscapesTravelAsCrLfBothWays) {
 
   EXPECT_EQ(print("A\\nB\\\\nC", 1), "OK 1\\nA\\nB\\\\nC");
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "A\r\nB\\\r\nC");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "print:A\\nB\\\\nC printer:1\n"))
+  EXPECT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:A\\nB\\\\nC printer:1\n")))
       << service().output(Stream::kOut);
 
   // The next call empties the receipt file before writing it.
@@ -56,7 +58,8 @@ TEST_F(ExchangeTest, UnknownPrinterGivesBadComWithThePortSuffix) {
   for (const auto& row : cases) {
     EXPECT_EQ(print("x", row.printer), row.result);
     EXPECT_TRUE(service().waitFor(
-        Stream::kOut, "print:x printer:" + std::to_string(row.printer) + "\n"))
+        Stream::kOut, serviceText("print:x printer:" +
+                                  std::to_string(row.printer) + "\n")))
         << row.printer;
   }
   EXPECT_TRUE(std::filesystem::is_empty(workingDir(1)));
@@ -73,7 +76,7 @@ TEST_F(ExchangeTest, MissingTicketIsAnEmptyReceipt) {
 
   EXPECT_EQ(resultOf(roundTrip(port(), httpPost(envelope))), "OK 1\\n");
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "print: printer:1\n"))
+  EXPECT_TRUE(service().waitFor(Stream::kOut, serviceText("print: printer:1\n")))
       << service().output(Stream::kOut);
 }
 
@@ -137,7 +140,8 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
   startService({{1}});
   std::filesystem::create_directory(file(1, "SR_DATI.001"));
 
-  EXPECT_EQ(print("x", 1), "Bad SR_DATI: " + file(1, "SR_DATI.001"));
+  EXPECT_EQ(print("x", 1),
+            "Bad SR_DATI: " + serviceFile(workingDir(1), "SR_DATI.001"));
   EXPECT_FALSE(fileExists(file(1, "SR_START.001")));
 }
 

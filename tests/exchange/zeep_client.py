@@ -3,7 +3,9 @@
 calls from the WSDL shipped beside the service binary, with the driver
 simulator answering.
 
-usage: zeep_client.py SERVICE_BINARY SIMULATOR_BINARY WSDL
+usage: zeep_client.py SERVICE_COMMAND SIMULATOR_COMMAND WSDL [windows]
+"windows" when the service is the Windows build, run under Wine, which is
+given its working directory on the Z: drive that maps the local root.
 Exits 0 when every call gives the expected result.
 """
 
@@ -70,14 +72,18 @@ def check(what, got, expected):
 
 # The commands are CMake lists: a launcher and its arguments may come before
 # the binary.
-def main(service_command, simulator_command, wsdl):
+def main(service_command, simulator_command, wsdl, system="local"):
     children = []
     try:
         with tempfile.TemporaryDirectory() as root:
-            working_dir = os.path.join(root, "com1")
+            # Not "com1": that names a serial port on Windows.
+            working_dir = os.path.join(root, "printer1")
             os.mkdir(working_dir)
             port = free_port()
-            write_config(root, port, working_dir)
+            service_dir = working_dir
+            if system == "windows":
+                service_dir = "Z:" + working_dir.replace("/", "\\")
+            write_config(root, port, service_dir)
 
             simulator = subprocess.Popen(
                 simulator_command.split(";") + ["--link", f"{working_dir}:1"],
@@ -105,4 +111,4 @@ def main(service_command, simulator_command, wsdl):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))

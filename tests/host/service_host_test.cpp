@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -8,12 +7,18 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
 
+// A line end on the service's console, within a pattern.
+const std::string kLineEnd = serviceText("\n");
+
 const std::regex kConnectionLine(
-    R"(Thread (\d+) accepts socket \d+ connection from IP 127\.0\.0\.1\n)");
+    R"(Thread (\d+) accepts socket \d+ connection from IP 127\.0\.0\.1)" +
+    kLineEnd);
+const std::string kFromLoopback = serviceText("from IP 127.0.0.1\n");
 
 std::string printRequest() { return httpPost(printEnvelope("x", 9)); }
 
@@ -55,12 +60,13 @@ TEST_F(ServiceHostTest, AcceptedConnectionLineNamesThePeer) {
   std::string reply = roundTrip(port_, printRequest());
 
   EXPECT_NE(resultOf(reply), "<no result>") << reply;
-  ASSERT_TRUE(service_->waitFor(Stream::kErr, "from IP 127.0.0.1\n"));
+  ASSERT_TRUE(service_->waitFor(Stream::kErr, kFromLoopback));
   std::string err = service_->output(Stream::kErr);
-  EXPECT_TRUE(
-      std::regex_match(err, std::regex(R"(Socket connection successful \d+\n)"
-                                       R"(Thread \d+ accepts socket \d+ )"
-                                       R"(connection from IP 127\.0\.0\.1\n)")))
+  EXPECT_TRUE(std::regex_match(
+      err, std::regex(R"(Socket connection successful \d+)" + kLineEnd +
+                      R"(Thread \d+ accepts socket \d+ )"
+                      R"(connection from IP 127\.0\.0\.1)" +
+                      kLineEnd)))
       << err;
 }
 
@@ -69,8 +75,9 @@ TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
 
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
   // No line of a configured printer, only the call's own.
-  ASSERT_TRUE(service_->waitFor(Stream::kOut, "print:x printer:9\n"));
-  EXPECT_EQ(service_->output(Stream::kOut), "print:x printer:9\n");
+  const std::string line = serviceText("print:x printer:9\n");
+  ASSERT_TRUE(service_->waitFor(Stream::kOut, line));
+  EXPECT_EQ(service_->output(Stream::kOut), line);
 }
 
 // A service that cannot watch one of its printers has not started.
@@ -80,20 +87,24 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   const struct {
     const char* name;
     std::string second;
-    int error;
+    OpenFailure failure;
   } cases[] = {
-      {"missing", dir_.file("missing"), ENOENT},
+      {"missing", dir_.file("missing"), OpenFailure::kMissing},
+      {"missing parent", dir_.file("missing/sub"),
+       OpenFailure::kMissingParent},
       {"longer than 259 characters", makeDirectoryOfLength(dir_, 260),
-       ENAMETOOLONG},
+       OpenFailure::kNameTooLong},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     auto service = start({{1, first}, {2, row.second}});
     EXPECT_EQ(service->waitExit(), 1);
     std::string out = service->output(Stream::kOut);
-    std::string message = "\nUnable to open directory " + row.second +
-                          ". GLE=" + std::to_string(row.error) +
-                          ". Terminating...\n";
+    std::string message =
+        serviceText("\nUnable to open directory " + servicePath(row.second) +
+                    ". GLE=" +
+                    std::to_string(serviceErrorCode(row.failure)) +
+                    ". Terminating...\n");
     ASSERT_GE(out.size(), message.size()) << out;
     EXPECT_EQ(out.substr(out.size() - message.size()), message) << out;
     EXPECT_EQ(service->output(Stream::kErr), "");
@@ -110,12 +121,17 @@ TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
   // The engine's report: its TCP error code, the system's text, the call.
   std::string err = second->output(Stream::kErr);
   EXPECT_EQ(err.rfind("Error 28 fault", 0), 0u) << err;
-  EXPECT_NE(err.find("\n\"Address already in use\"\n"
-                     "Detail: bind failed in soap_bind()\n"),
-            std::string::npos)
+  // The system's text for the error is Linux's here; Windows has its own,
+  // which Wine leaves empty.
+  std::string reason =
+      serviceOnWindows() ? "\n" : "\n\"Address already in use\"\n";
+  EXPECT_NE(
+      err.find(serviceText(reason + "Detail: bind failed in soap_bind()\n")),
+      std::string::npos)
       << err;
   EXPECT_EQ(second->output(Stream::kOut), "");
-  EXPECT_NE(readFile(dir_.file("TEST.log")).find("Could not bind to host\n"),
+  EXPECT_NE(readFile(dir_.file("TEST.log"))
+                .find(serviceText("Could not bind to host\n")),
             std::string::npos);
 }
 
@@ -175,7 +191,7 @@ TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
 
   Connection first(port_);
   Connection second(port_);
-  ASSERT_TRUE(service_->waitForCount(Stream::kErr, "from IP 127.0.0.1\n", 2))
+  ASSERT_TRUE(service_->waitForCount(Stream::kErr, kFromLoopback, 2))
       << service_->output(Stream::kErr);
   std::vector<long> threads = connectionThreads(service_->output(Stream::kErr));
   ASSERT_EQ(threads.size(), 2u) << service_->output(Stream::kErr);

@@ -17,6 +17,23 @@ bool same(const ChangeRecord& a, const ChangeRecord& b) {
 
 }  // namespace
 
+OpenedDirectory::OpenedDirectory(const std::string& path) {
+  int error = 0;
+  handle_ = platform::openDirectory(path, &error);
+  EXPECT_TRUE(handle_.valid()) << path << " error " << error;
+}
+
+OpenedDirectory::~OpenedDirectory() { platform::closeDirectory(handle_); }
+
+std::unique_ptr<platform::DirChangeSource> openSource(
+    const OpenedDirectory& directory, void* key) {
+  int error = 0;
+  auto source =
+      platform::DirChangeSource::open(directory.handle(), key, &error);
+  EXPECT_NE(source, nullptr) << "error " << error;
+  return source;
+}
+
 ChangeBatch nextBatch(platform::DirChangeSource& source) {
   auto pending =
       std::async(std::launch::async, [&source] { return source.next(); });
@@ -39,6 +56,18 @@ std::string firstNameOfNextBatch(platform::DirChangeSource& source) {
       break;
   }
   return batch.records.empty() ? "<no records>" : batch.records.front().name;
+}
+
+bool overflowArrives(platform::DirChangeSource& source, int maxBatches) {
+  for (int batches = 0; batches < maxBatches; ++batches) {
+    ChangeBatch batch = nextBatch(source);
+    if (batch.kind != ChangeBatch::Kind::kChanges) {
+      ADD_FAILURE() << "the source ended before the lost changes";
+      return false;
+    }
+    if (batch.records.empty()) return true;
+  }
+  return false;
 }
 
 std::vector<ChangeRecord> recordsUntil(platform::DirChangeSource& source,

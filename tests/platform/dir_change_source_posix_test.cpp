@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/dir_change_source.h"
-#include "platform/directory.h"
 #include "tests/platform/change_source_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +16,6 @@ namespace testing_support {
 namespace {
 
 using platform::ChangeBatch;
-using platform::DirChangeSource;
 
 std::set<int> openDescriptors() {
   std::set<int> descriptors;
@@ -42,13 +41,11 @@ int readLimit(const char* path) {
 
 TEST(DirChangeSourcePosixTest, DescriptorsAreCloseOnExecAndClosedAtTheEnd) {
   TempDir dir;
-  int error = 0;
-  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
-  ASSERT_TRUE(handle.valid());
+  OpenedDirectory opened(dir.path());
   std::set<int> before = openDescriptors();
 
-  auto source = DirChangeSource::open(handle, nullptr, &error);
-  ASSERT_NE(source, nullptr) << "error " << error;
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
   std::set<int> during = openDescriptors();
   EXPECT_GT(during.size(), before.size());
   for (int fd : during) {
@@ -58,7 +55,6 @@ TEST(DirChangeSourcePosixTest, DescriptorsAreCloseOnExecAndClosedAtTheEnd) {
   source.reset();
 
   EXPECT_EQ(openDescriptors(), before);
-  platform::closeDirectory(handle);
 }
 
 // The kernel merges an event identical to the one queued last, so creating
@@ -69,11 +65,9 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
     GTEST_SKIP() << "inotify queue limit " << limit << " is too large to fill";
   }
   TempDir dir;
-  int error = 0;
-  platform::DirHandle handle = platform::openDirectory(dir.path(), &error);
-  ASSERT_TRUE(handle.valid());
-  auto source = DirChangeSource::open(handle, nullptr, &error);
-  ASSERT_NE(source, nullptr) << "error " << error;
+  OpenedDirectory opened(dir.path());
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
 
   std::string path = dir.file("f");
   for (int step = 0; step < limit / 2 + 1; ++step) {
@@ -81,20 +75,31 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
     unlink(path.c_str());
   }
 
-  bool overflowSeen = false;
-  for (int batches = 0; batches <= limit && !overflowSeen; ++batches) {
-    ChangeBatch batch = nextBatch(*source);
-    ASSERT_EQ(batch.kind, ChangeBatch::Kind::kChanges);
-    overflowSeen = batch.records.empty();
-  }
-  EXPECT_TRUE(overflowSeen);
+  EXPECT_TRUE(overflowArrives(*source, limit + 1));
 
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");
   EXPECT_EQ(firstNameOfNextBatch(*source), "after");
+}
 
-  source.reset();
-  platform::closeDirectory(handle);
+// inotify also tells when the watched directory is moved away, which Windows
+// does not: there the watch follows the directory to its new name.
+TEST(DirChangeSourcePosixTest, WatchedDirectoryMovedAwayIsAFailure) {
+  TempDir dir;
+  std::string path = dir.file("drv");
+  std::filesystem::create_directory(path);
+  OpenedDirectory opened(path);
+  int key = 0;
+  auto source = openSource(opened, &key);
+  ASSERT_NE(source, nullptr);
+
+  std::filesystem::rename(path, path + ".old");
+
+  ChangeBatch batch = nextBatch(*source);
+  EXPECT_EQ(batch.kind, ChangeBatch::Kind::kFailed);
+  EXPECT_NE(batch.error, 0);
+  EXPECT_EQ(batch.key, &key);
+  EXPECT_EQ(nextBatch(*source).kind, ChangeBatch::Kind::kFailed);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/exchange_fixture.h"
 #include "tests/reliability/vanishing_client.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -109,7 +110,8 @@ TEST_F(ExchangeTest, FloodOnAPrinterThatNeverAnswersLeavesOthersServed) {
   }
   // Every flood call is in: one waits for the driver, the others for their
   // turn.
-  ASSERT_TRUE(service().waitForCount(Stream::kOut, "print:flood printer:2\n",
+  ASSERT_TRUE(service().waitForCount(Stream::kOut,
+                                     serviceText("print:flood printer:2\n"),
                                      kFlood, seconds(60)));
   ASSERT_TRUE(silent->waitFor(Stream::kOut, "Receipt #1"));
 

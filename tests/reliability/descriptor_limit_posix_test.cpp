@@ -21,6 +21,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -65,6 +66,10 @@ int openDescriptors(pid_t pid) {
 }
 
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
+                    "Windows service under Wine";
+  }
   // The test holds all these connections itself.
   int error = 0;
   ASSERT_TRUE(platform::raiseOpenFileLimit(&error)) << "error " << error;
@@ -128,6 +133,10 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
 // Connections that have sent part of their request head wait there, each
 // holding its socket and nothing else.
 TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
+                    "Windows service under Wine";
+  }
   constexpr int kHardLimit = 64;
   constexpr int kMeasured = 20;
   constexpr int kBeyondLimit = 80;

@@ -10,6 +10,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -28,6 +29,10 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
   for (int printer : {3, 4, 5, kHealthy}) {
     ASSERT_NE(startSimulator(printer), nullptr) << printer;
   }
+  // A file as the service names it in a result text.
+  auto shown = [&](int printer, const std::string& name) {
+    return serviceFile(workingDir(printer), name);
+  };
   const struct {
     const char* what;
     int printer;
@@ -36,17 +41,17 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
   } cases[] = {
       {"receipt file is a directory", 3,
        [&] { fs::create_directory(file(3, "SR_DATI.003")); },
-       "Bad SR_DATI: " + file(3, "SR_DATI.003")},
+       "Bad SR_DATI: " + shown(3, "SR_DATI.003")},
       {"password file is a directory", 4,
        [&] { fs::create_directory(file(4, "SR_START.004")); },
-       "Bad SR_START: " + file(4, "SR_START.004")},
+       "Bad SR_START: " + shown(4, "SR_START.004")},
       // Not empty, so the driver cannot remove it with the last reply.
       {"error reply is a directory", 5,
        [&] {
          fs::create_directory(file(5, "SR_ERR.005"));
          writeFile(file(5, "SR_ERR.005/kept"), "");
        },
-       "Bad SR_OUT/SR_ERR: " + file(5, "SR_ERR.005")},
+       "Bad SR_OUT/SR_ERR: " + shown(5, "SR_ERR.005")},
   };
 
   int healthyCalls = 0;
@@ -65,6 +70,10 @@ TEST_F(ExchangeTest, BrokenWorkingDirectoriesGiveTheirResultTexts) {
 // reply, so it takes no receipt: none prints while its caller is told the
 // printer failed.
 TEST_F(ExchangeTest, PrinterWhoseWatcherEndedTakesNoReceipts) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "Wine sends no notification when a watched directory is "
+                    "removed, so the watcher does not end";
+  }
   constexpr int kHealthy = 9;
   startService({{1, 2000}, {2, 2000}, {3, 2000}, {kHealthy}});
   ASSERT_NE(startSimulator(kHealthy), nullptr);
@@ -97,8 +106,8 @@ TEST_F(ExchangeTest, PrinterWhoseWatcherEndedTakesNoReceipts) {
     std::string suffix = ".00" + std::to_string(row.printer);
     EXPECT_EQ(print("x", row.printer), "ERROR: Vesk not ready!");
     EXPECT_TRUE(service().waitFor(
-        Stream::kOut,
-        "Vesk1 (" + std::to_string(row.printer) + ") not ready!\n"));
+        Stream::kOut, serviceText("Vesk1 (" + std::to_string(row.printer) +
+                                  ") not ready!\n")));
     EXPECT_FALSE(fileExists(file(row.printer, "SR_DATI" + suffix)));
     EXPECT_FALSE(fileExists(file(row.printer, "SR_START" + suffix)));
     EXPECT_EQ(print("healthy", kHealthy),
@@ -117,7 +126,8 @@ TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
   driver->killAtOnce();
 
   EXPECT_EQ(resultOf(call.receiveAll()), "ERROR: Vesk not ready!");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, "Vesk1 (1) not ready!\n"));
+  EXPECT_TRUE(
+      service().waitFor(Stream::kOut, serviceText("Vesk1 (1) not ready!\n")));
   // The reply to the lost exchange is owed: the next call waits for it in
   // vain and hands nothing over, and the one after it prints again.
   driver = startSimulator(1, {"--journal", file(1, "journal")});

@@ -10,6 +10,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -22,6 +23,11 @@ namespace fs = std::filesystem;
 // waited on, nor read or written: the call gets that file's failure text,
 // and what a link leads to stays as it is.
 TEST_F(ExchangeTest, ExchangeFilesThatAreNoPlainFilesAreRefused) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "Wine shows a Unix symbolic link as the file it leads "
+                    "to, and Windows has no FIFOs; the Windows refusal of "
+                    "reparse points and devices is a platform test";
+  }
   TempDir elsewhere;
   const std::string privateFile = elsewhere.file("private");
   writeFile(privateFile, "private");

@@ -141,7 +141,8 @@ SoakReport runSoak(const SoakSize& size) {
   std::vector<LinkConfig> links;
   std::vector<std::string> simulatorArguments{"--journal", dir.file("journal")};
   for (int printer = 1; printer <= size.printers; ++printer) {
-    std::string workingDir = dir.file("com" + std::to_string(printer));
+    // Not "com1": that names a serial port on Windows.
+    std::string workingDir = dir.file("printer" + std::to_string(printer));
     std::filesystem::create_directory(workingDir);
     links.push_back({printer, workingDir, "secret", 60000});
     for (std::string& argument : simulatorLink(workingDir, printer)) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -252,8 +253,8 @@ TEST_F(ContractTest, PrintReceivesTheRequestValues) {
     SCOPED_TRACE(row.name);
     std::string reply = post(row.request);
     EXPECT_EQ(resultOf(reply), badCom(row.printer)) << reply;
-    std::string line = "print:" + row.ticket +
-                       " printer:" + std::to_string(row.printer) + "\n";
+    std::string line = serviceText("print:" + row.ticket + " printer:" +
+                                   std::to_string(row.printer) + "\n");
     EXPECT_TRUE(service_->waitFor(Stream::kOut, line))
         << line << service_->output(Stream::kOut);
   }
@@ -405,7 +406,8 @@ TEST_F(ContractTest, BindingFaultsHaveTheirCodesAndTexts) {
   // line is there, any line of the failed requests would be there too.
   post(printRequest(Soap::k11, "<ticket>after faults</ticket>"));
   EXPECT_TRUE(
-      service_->waitFor(Stream::kOut, "print:after faults printer:0\n"));
+      service_->waitFor(Stream::kOut,
+                        serviceText("print:after faults printer:0\n")));
   EXPECT_EQ(service_->output(Stream::kOut).find("print:never"),
             std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -314,9 +315,11 @@ TEST_F(HttpTest, LogsHoldEveryByteAcrossConnections) {
   EXPECT_EQ(readFile(dir_.file("RECV.log")), post + get);
   EXPECT_EQ(readFile(dir_.file("SENT.log")), postReply + getReply);
   std::string trace = readFile(dir_.file("TEST.log"));
-  EXPECT_NE(trace.find("HTTP GET request\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("Sending back fault struct for error code 15\n"),
-            std::string::npos)
+  EXPECT_NE(trace.find(serviceText("HTTP GET request\n")), std::string::npos)
+      << trace;
+  EXPECT_NE(
+      trace.find(serviceText("Sending back fault struct for error code 15\n")),
+      std::string::npos)
       << trace;
 }
 

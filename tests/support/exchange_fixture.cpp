@@ -21,7 +21,8 @@ void ExchangeTest::startService(const std::vector<Link>& links) {
 }
 
 std::string ExchangeTest::workingDir(int comPort) const {
-  return dir_.file("com" + std::to_string(comPort));
+  // Not "com1": that names a serial port on Windows.
+  return dir_.file("printer" + std::to_string(comPort));
 }
 
 std::string ExchangeTest::file(int comPort, const std::string& name) const {

@@ -1,5 +1,7 @@
 #include "tests/support/service.h"
 
+#include "tests/support/service_system.h"
+
 namespace testing_support {
 
 const std::vector<std::string>& serviceCommand() {
@@ -18,7 +20,7 @@ std::string multiInstanceConfig(int serverPort,
     xml += "      <Config vesk1Password=\"" + link.password +
            "\" vesk1WaitTimeout=\"" + std::to_string(link.waitTimeout) +
            "\" comPort=\"" + std::to_string(link.comPort) +
-           "\" workingDir=\"" + link.workingDir + "\"/>\n";
+           "\" workingDir=\"" + servicePath(link.workingDir) + "\"/>\n";
   }
   return xml + "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n";
 }

@@ -18,7 +18,7 @@ const std::vector<std::string>& serviceCommand();
 
 struct LinkConfig {
   int comPort;
-  std::string workingDir;
+  std::string workingDir;  // a local path; the service is given its own form
   std::string password = "secret";
   int waitTimeout = 10000;
 };

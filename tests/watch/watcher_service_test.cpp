@@ -8,6 +8,7 @@
 
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -54,7 +55,8 @@ class WatcherServiceTest : public ::testing::Test {
   // Waits for a line on standard output after start(); `line` comes without
   // its line end.
   bool sawLine(const std::string& line) {
-    return service_->waitForAfter(Stream::kOut, from_, line + "\n");
+    return service_->waitForAfter(Stream::kOut, from_,
+                                  serviceText(line + "\n"));
   }
   // What the service wrote on standard output after start().
   std::string console() { return service_->output(Stream::kOut).substr(from_); }
@@ -75,10 +77,10 @@ TEST_F(WatcherServiceTest, ReplyFileLifeGivesAddedChangedAndDeletedLines) {
   ASSERT_TRUE(sawLine("Deleted: ZADUVUZ.001")) << console();
 
   std::string out = console();
-  EXPECT_LT(out.find("Added: ZADUVUZ.001\n"),
-            out.find("Changed: ZADUVUZ.001\n"));
-  EXPECT_LT(out.find("Changed: ZADUVUZ.001\n"),
-            out.find("Deleted: ZADUVUZ.001\n"));
+  EXPECT_LT(out.find(serviceText("Added: ZADUVUZ.001\n")),
+            out.find(serviceText("Changed: ZADUVUZ.001\n")));
+  EXPECT_LT(out.find(serviceText("Changed: ZADUVUZ.001\n")),
+            out.find(serviceText("Deleted: ZADUVUZ.001\n")));
 }
 
 TEST_F(WatcherServiceTest, NamesOutsideTheWatchedOnesGiveNoLine) {
@@ -93,7 +95,7 @@ TEST_F(WatcherServiceTest, NamesOutsideTheWatchedOnesGiveNoLine) {
   writeFile(drv("ZADUVUZ.001"), "");
   ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
 
-  EXPECT_EQ(console(), "Added: ZADUVUZ.001\n");
+  EXPECT_EQ(console(), serviceText("Added: ZADUVUZ.001\n"));
 }
 
 TEST_F(WatcherServiceTest, WritingAnExistingReplyFileIsAChangeOnly) {
@@ -107,7 +109,7 @@ TEST_F(WatcherServiceTest, WritingAnExistingReplyFileIsAChangeOnly) {
   ASSERT_TRUE(sawLine("Deleted: SR_ERR.001")) << console();
 
   EXPECT_EQ(occurrences(console(), "ZADUVUZ.001"),
-            occurrences(console(), "Changed: ZADUVUZ.001\n"))
+            occurrences(console(), serviceText("Changed: ZADUVUZ.001\n")))
       << console();
 }
 
@@ -122,10 +124,9 @@ TEST_F(WatcherServiceTest, RenamingToAndFromAReplyNameGivesTheRenameLines) {
   writeFile(drv("ZADUVUZ.001"), "");
   ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
 
-  EXPECT_EQ(console(),
-            "File renamed. New name:  SR_ERR.001\n"
-            "File renamed. Old name:  SR_ERR.001\n"
-            "Added: ZADUVUZ.001\n");
+  EXPECT_EQ(console(), serviceText("File renamed. New name:  SR_ERR.001\n"
+                                    "File renamed. Old name:  SR_ERR.001\n"
+                                    "Added: ZADUVUZ.001\n"));
 }
 
 TEST_F(WatcherServiceTest, LinksSharingADirectoryEachReportTheirOwnNames) {
@@ -141,11 +142,15 @@ TEST_F(WatcherServiceTest, LinksSharingADirectoryEachReportTheirOwnNames) {
   ASSERT_TRUE(sawLine("Deleted: SR_ERR.002")) << console();
 
   std::string out = console();
-  EXPECT_EQ(occurrences(out, "Added: ZADUVUZ.001\n"), 1u) << out;
-  EXPECT_EQ(occurrences(out, "Added: ZADUVUZ.002\n"), 1u) << out;
+  EXPECT_EQ(occurrences(out, serviceText("Added: ZADUVUZ.001\n")), 1u) << out;
+  EXPECT_EQ(occurrences(out, serviceText("Added: ZADUVUZ.002\n")), 1u) << out;
 }
 
 TEST_F(WatcherServiceTest, RemovedWorkingDirectoryIsAnErrorLine) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "Wine sends no notification when a watched directory is "
+                    "removed";
+  }
   start({1});
 
   std::filesystem::remove_all(dir_.file("drv"));

@@ -1,0 +1,12 @@
+#include "platform/process_limits.h"
+
+namespace platform {
+
+// Windows puts no per-process limit on open handles and sockets that a
+// process could raise.
+bool raiseOpenFileLimit(int* error) {
+  *error = 0;
+  return true;
+}
+
+}  // namespace platform

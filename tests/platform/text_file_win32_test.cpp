@@ -1,0 +1,98 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// Another program's handle on `path`, open for reading and writing with no
+// sharing restriction, as the driver opens its files.
+class ForeignHandle final {
+ public:
+  explicit ForeignHandle(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {}
+  ~ForeignHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  ForeignHandle(const ForeignHandle&) = delete;
+  ForeignHandle& operator=(const ForeignHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(TextFileWin32Test, FilesStayOpenToOtherPrograms) {
+  TempDir dir;
+  std::string request = dir.file("SR_DATI.001");
+  ForeignHandle driver(request);
+  ASSERT_TRUE(driver.valid()) << GetLastError();
+
+  TextWriteStream stream;
+  ASSERT_TRUE(stream.open(request));
+  ForeignHandle second(request);
+  EXPECT_TRUE(second.valid()) << GetLastError();
+  // Deleting needs every open handle to share deletion.
+  EXPECT_TRUE(DeleteFileA(dir.file("SR_DATI.001").c_str())) << GetLastError();
+  stream.close();
+  EXPECT_FALSE(stream.failed());
+
+  std::string reply = dir.file("SR_OUT.001");
+  writeFile(reply, "OK");
+  ForeignHandle writer(reply);
+  ASSERT_TRUE(writer.valid()) << GetLastError();
+  std::string text;
+  EXPECT_TRUE(readTextFile(reply, &text));
+  EXPECT_EQ(text, "OK");
+}
+
+// A device name opens a device, not a file in the directory.
+TEST(TextFileWin32Test, DevicesAreRefused) {
+  TextWriteStream stream;
+  EXPECT_FALSE(stream.open("NUL"));
+  std::string text = "stale";
+  EXPECT_FALSE(readTextFile("NUL", &text));
+  EXPECT_EQ(text, "");
+}
+
+TEST(TextFileWin32Test, ReparsePointInTheLastNameIsRefused) {
+  TempDir dir;
+  std::string target = dir.file("elsewhere");
+  std::string link = dir.file("SR_DATI.001");
+  writeFile(target, "kept");
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  bool made = CreateSymbolicLinkA(link.c_str(), target.c_str(), kUnprivileged);
+  DWORD attributes = GetFileAttributesA(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "this system made no symbolic link (Wine's "
+                    "CreateSymbolicLinkA makes none; Windows needs the "
+                    "privilege or developer mode)";
+  }
+
+  TextWriteStream stream;
+  EXPECT_FALSE(stream.open(link));
+  stream.write("receipt");
+  stream.close();
+  std::string text = "stale";
+  EXPECT_FALSE(readTextFile(link, &text));
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(readFile(target), "kept");
+}
+
+}  // namespace
+}  // namespace platform
