@@ -36,7 +36,8 @@ const char* missingTlsHalf(const TlsSettings& tls, const char* certificateName,
 }
 
 void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
-                     instances::InstanceTable& table, TlsSettings& tls) {
+                     instances::InstanceTable& table, TlsSettings& tls,
+                     AccessSettings& access) {
   std::string password;
   int32_t waitTimeout = 60000;
   int32_t comPort = 1;
@@ -57,6 +58,12 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
       tls.certificateFile = requiredAttribute(setting, "value");
     } else if (key == "serverKey") {
       tls.keyFile = requiredAttribute(setting, "value");
+    } else if (key == "allowedOrigins") {
+      access.allowedOrigins =
+          toAllowedOrigins(requiredAttribute(setting, "value"), key.c_str());
+    } else if (key == "serverAddress") {
+      access.serverAddress =
+          toServerAddress(requiredAttribute(setting, "value"), key.c_str());
     }
   });
   if (const char* key = missingTlsHalf(tls, "serverCertificate", "serverKey")) {
@@ -68,7 +75,8 @@ void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
 }
 
 void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
-                 instances::InstanceTable& table, TlsSettings& tls) {
+                 instances::InstanceTable& table, TlsSettings& tls,
+                 AccessSettings& access) {
   const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
   serverPort = toInteger(requiredAttribute(port, "value"));
   if (const TiXmlElement* certificate =
@@ -81,6 +89,16 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
   if (const char* element =
           missingTlsHalf(tls, "ServerCertificate", "ServerKey")) {
     requiredChild(varnolt, element, "Varnolt");
+  }
+  if (const TiXmlElement* origins =
+          varnolt.FirstChildElement("AllowedOrigins")) {
+    access.allowedOrigins = toAllowedOrigins(
+        requiredAttribute(*origins, "value"), "AllowedOrigins");
+  }
+  if (const TiXmlElement* address =
+          varnolt.FirstChildElement("ServerAddress")) {
+    access.serverAddress =
+        toServerAddress(requiredAttribute(*address, "value"), "ServerAddress");
   }
   const TiXmlElement& configs =
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
@@ -98,7 +116,7 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
 }  // namespace
 
 void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
-                       TlsSettings& tls) {
+                       TlsSettings& tls, AccessSettings& access) {
   TiXmlDocument document;
   loadDocument(document, kConfigFileName);
   const TiXmlElement& configuration =
@@ -107,9 +125,9 @@ void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");
   if (appSettings != nullptr) {
-    loadAppSettings(*appSettings, serverPort, table, tls);
+    loadAppSettings(*appSettings, serverPort, table, tls, access);
   } else if (varnolt != nullptr) {
-    loadVarnolt(*varnolt, serverPort, table, tls);
+    loadVarnolt(*varnolt, serverPort, table, tls, access);
   } else {
     throw std::runtime_error("No \"appSettings\" nor \"Varnolt\" element!");
   }

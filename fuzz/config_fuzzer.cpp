@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "config/config_loader.h"
 #include "fuzz/scratch_directory.h"
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t serverPort = 0;
   instances::InstanceTable table;
   config::TlsSettings tls;
+  config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, table, tls);
+    config::loadConfiguration(serverPort, table, tls, access);
   } catch (const std::runtime_error& failure) {
     // The host writes the message as the only word on the failure.
     if (*failure.what() == '\0') std::abort();
@@ -41,6 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (instance.comPort != comPort || !instance.watchedNames.empty() ||
         instance.fileEvent != nullptr || instance.directoryWatch != nullptr) {
       std::abort();
+    }
+  }
+  // Nothing but a dotted number reaches the bind.
+  if (access.serverAddress.find_first_not_of("0123456789.") !=
+      std::string::npos) {
+    std::abort();
+  }
+  if (access.allowedOrigins) {
+    for (const origin::WebOrigin& allowed : access.allowedOrigins->origins()) {
+      if (allowed.host.empty() || allowed.port < 1 || allowed.port > 65535) {
+        std::abort();
+      }
     }
   }
   return 0;

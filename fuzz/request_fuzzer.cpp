@@ -4,7 +4,8 @@
 // own, and the connection routine serves it, replies going nowhere. Printer 1
 // has a working directory, its directory watcher and a driver played on a
 // thread of this process, so print calls on it run whole exchanges; other
-// printers give their "Bad Com" result.
+// printers give their "Bad Com" result. Pages of one web origin may call the
+// service, so that Origin headers are judged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,10 +23,12 @@
 #include "host/connection.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
+#include "origin/web_origin.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/thread.h"
+#include "soap/cross_origin.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
 #include "tools/driver_simulator/driver_link.h"
@@ -132,6 +136,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   listener->fsend = discardOutput;
   listener->fpoll = alwaysReady;
   soapbinding::configureListener(listener);
+  std::string badItem;
+  std::string problem;
+  static const std::optional<origin::OriginList> allowed =
+      origin::OriginList::parse("http://127.0.0.1:8081", &badItem, &problem);
+  if (!allowed) fail("the allowed origin does not parse");
+  soapbinding::restrictToOrigins(listener, *allowed);
   return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
 #include "platform/thread.h"
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
 #include "soap/socket_number.h"
@@ -171,8 +172,10 @@ void runService() {
   // TCP port of the SOAP listener; 0 until the configuration sets it.
   int32_t serverPort = 0;
   config::TlsSettings tls;
+  // Read by every connection's hooks, so it lives as long as the process.
+  static config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, instanceTable, tls);
+    config::loadConfiguration(serverPort, instanceTable, tls, access);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
@@ -190,8 +193,14 @@ void runService() {
       failStartUp(failure);
     }
   }
+  if (access.allowedOrigins) {
+    soapbinding::restrictToOrigins(&listener, *access.allowedOrigins);
+  }
+  // No address binds every interface.
+  const char* address =
+      access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
   SOAP_SOCKET master =
-      soap_bind(&listener, nullptr, serverPort, kListenBacklog);
+      soap_bind(&listener, address, serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "soap/contract_hooks.h"
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "soap/reply_head.h"
@@ -38,6 +39,7 @@ int requestVersion(soap* context) {
 void fillFault(soap* context, const char** code, const char** text) {
   context->version = static_cast<short>(requestVersion(context));
   contractFaultTexts(context, code, text);
+  originFaultText(context, text);
   if (soap_valid_socket(context->socket)) {
     trace(context, "Sending back fault struct for error code %d",
           context->error);

@@ -13,11 +13,13 @@ void deleteState(soap*, soap_plugin* plugin) {
   delete static_cast<HookState*>(plugin->data);
 }
 
-// A copied context keeps the engine functions and starts with no request in
-// progress.
+// A copied context keeps the engine functions and the allowed origins, and
+// starts with no request in progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
+  const auto* originalState = static_cast<HookState*>(original->data);
   auto* state = new HookState;
-  state->engine = static_cast<HookState*>(original->data)->engine;
+  state->engine = originalState->engine;
+  state->allowedOrigins = originalState->allowedOrigins;
   copy->data = state;
   return SOAP_OK;
 }

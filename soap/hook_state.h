@@ -8,8 +8,13 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 
 struct soap;
+
+namespace origin {
+class OriginList;
+}  // namespace origin
 
 namespace soapbinding {
 
@@ -25,8 +30,15 @@ struct EngineFunctions {
   int (*poll)(soap*) = nullptr;
 };
 
+// How the current request's Origin header was judged.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused };
+
 struct HookState {
   EngineFunctions engine;
+  // The web origins whose pages may call the service, or null when pages of
+  // any origin may. Set on the listener before the first copy, shared by
+  // every context and never changed.
+  const origin::OriginList* allowedOrigins = nullptr;
   // The SOAP version of the current request (0 for plain XML) once its
   // Envelope and Header have been read; -1 before that.
   int requestVersion = -1;
@@ -36,6 +48,10 @@ struct HookState {
   // Body bytes that the request's Content-Length still announces, or
   // kUnbounded while the head is read and for bodies without a length.
   size_t bodyUnread = kUnbounded;
+  // The current request's Origin header: its verdict and, unless it is
+  // absent, its text (as shown on the console when refused).
+  OriginVerdict originVerdict = OriginVerdict::kAbsent;
+  std::string requestOrigin;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "stdsoap2.h"
@@ -14,19 +15,6 @@ namespace {
 constexpr char kServerName[] = "IxaSoap/1.0";
 constexpr char kEngineRealm[] = "Basic realm=\"gSOAP Web Service\"";
 constexpr char kServiceRealm[] = "Basic realm=\"IxaSoap Web Service\"";
-
-struct Header {
-  const char* name;
-  const char* value;
-};
-
-// In this order, on every reply.
-constexpr Header kCorsHeaders[] = {
-    {"Access-Control-Allow-Origin", "*"},
-    {"Access-Control-Allow-Methods", "POST, OPTIONS"},
-    {"Access-Control-Allow-Headers",
-     "Origin, X-Requested-With, Content-Type, Accept"},
-};
 
 struct Reason {
   int code;
@@ -114,9 +102,7 @@ int postHeader(soap* context, const char* name, const char* value) {
   } else if (sameName(name, "Connection")) {
     // "Connection" is the engine's last header, so the CORS headers go
     // right before it.
-    for (const Header& cors : kCorsHeaders) {
-      if (int error = post(context, cors.name, cors.value)) return error;
-    }
+    if (int error = postCorsHeaders(context, post)) return error;
   }
   return post(context, name, value);
 }

@@ -1,8 +1,8 @@
 // The head of every reply the engine writes: an "HTTP/1.1" status line with
 // the RFC 2616 reason phrase, the service's own "Server" text, the engine's
-// Content-Type and Content-Length, the three CORS headers that let script on
-// any origin call the service, and "Connection". Headers the engine would
-// add on its own (its CORS answer, X-Frame-Options) are left out.
+// Content-Type and Content-Length, the CORS headers (cross_origin.h), and
+// "Connection". Headers the engine would add on its own (its CORS answer,
+// X-Frame-Options) are left out.
 #ifndef SOAP_REPLY_HEAD_H_
 #define SOAP_REPLY_HEAD_H_
 

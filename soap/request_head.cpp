@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "stdsoap2.h"
@@ -45,6 +46,7 @@ int parseHead(soap* context) {
   state.requestVersion = -1;
   state.faultPending = false;
   state.bodyUnread = HookState::kUnbounded;
+  forgetRequestOrigin(context);
   trace(context, "Reading the HTTP request head");
   int error = state.engine.parseHead(context);
   // A server keeps the request's method in `status`, the field in which a
@@ -85,11 +87,15 @@ size_t receiveWithinBody(soap* context, char* buffer, size_t length) {
 }
 
 // Called for every header, after the request line has been read and before
-// the method's handling starts.
+// the method's handling starts. A refused origin ends the request here,
+// before its other headers and its body are read.
 int parseHeader(soap* context, const char* name, const char* value) {
   if (requestLineTooLong(context)) return kUriTooLarge;
   trace(context, "HTTP header: %s: %s", name,
         isCredential(name) ? "(not logged)" : value);
+  if (soap_tag_cmp(name, "Origin") == 0) {
+    if (int refused = judgeRequestOrigin(context, value)) return refused;
+  }
   return hookState(context).engine.parseHeader(context, name, value);
 }
 

@@ -2,6 +2,7 @@
 // temporary directory, the real binary, its console lines and exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -307,6 +308,142 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
     EXPECT_TRUE(matchesWithTags(err, serviceText(row.err))) << err;
     EXPECT_EQ(service->output(Stream::kOut), serviceText(run.fill(row.out)));
   }
+}
+
+// The status line of the reply to a pre-flight request from `origin`.
+std::string preflightStatus(int port, const std::string& origin) {
+  std::string reply =
+      roundTrip(port, "OPTIONS / HTTP/1.1\r\nOrigin: " + origin +
+                          "\r\nAccess-Control-Request-Method: POST\r\n\r\n");
+  return reply.substr(0, reply.find("\r\n"));
+}
+
+TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* allowed;  // an origin that may call; nullptr: none
+    const char* refused;  // an origin that may not; nullptr: any may
+    bool onlyOnLoopbackOne;
+  };
+  const std::string appWorkingDir =
+      R"(<add key="serverPort" value="{port}"/>
+         <add key="workingDir" value="{dir}/a"/>)";
+  const std::string linkA =
+      "<Vesk1Configs>" + link(1, "{dir}/a") + "</Vesk1Configs>";
+  const Case cases[] = {
+      {"appSettings", appSettings(appWorkingDir + R"(
+         <add key="allowedOrigins"
+              value="http://127.0.0.1:8081 https://pos.example.com/"/>
+         <add key="serverAddress" value="127.0.0.1"/>)"),
+       "https://pos.example.com", "http://127.0.0.1:8082", true},
+      {"Varnolt",
+       varnolt(R"(<ServerPort value="{port}"/>
+                  <AllowedOrigins value="http://127.0.0.1:8081,http://[::1]"/>
+                  <ServerAddress value="127.0.0.1"/>)" +
+               linkA),
+       "http://[::1]", "http://evil.example", true},
+      {"the last of a repeated key wins", appSettings(appWorkingDir + R"(
+         <add key="allowedOrigins" value="http://evil.example"/>
+         <add key="serverAddress" value="127.0.0.1"/>
+         <add key="allowedOrigins" value="http://127.0.0.1:8081"/>
+         <add key="serverAddress" value="0.0.0.0"/>)"),
+       "http://127.0.0.1:8081", "http://evil.example", false},
+      {"an empty list allows no page",
+       varnolt(R"(<ServerPort value="{port}"/><AllowedOrigins value=" "/>)" +
+               linkA),
+       nullptr, "http://127.0.0.1:8081", false},
+      {"neither setting", varnolt(R"(<ServerPort value="{port}"/>)" + linkA),
+       "http://evil.example", nullptr, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    RunDir run;
+    writeConfig(run.dir, run.fill(row.xml));
+    auto service = startService(run.dir);
+    ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+        << service->output(Stream::kErr);
+    if (row.allowed != nullptr) {
+      EXPECT_EQ(preflightStatus(run.port, row.allowed), "HTTP/1.1 200 OK");
+    }
+    if (row.refused != nullptr) {
+      EXPECT_EQ(preflightStatus(run.port, row.refused),
+                "HTTP/1.1 403 Forbidden");
+    }
+    EXPECT_EQ(connects("127.0.0.2", run.port), !row.onlyOnLoopbackOne);
+  }
+}
+
+// One setting of the access settings in a configuration of either layout:
+// an appSettings key in lower camel case, a Varnolt element in upper.
+std::string accessSetting(const std::string& name, const std::string& value) {
+  if (std::islower(static_cast<unsigned char>(name[0]))) {
+    return appSettings(R"(<add key="workingDir" value="{dir}/a"/><add key=")" +
+                       name + "\" value=\"" + value + "\"/>");
+  }
+  return varnolt(R"(<ServerPort value="{port}"/><)" + name + " value=\"" +
+                 value + "\"/><Vesk1Configs>" + link(1, "{dir}/a") +
+                 "</Vesk1Configs>");
+}
+
+TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
+  struct Case {
+    const char* setting;
+    const char* value;
+    const char* bad;  // the item named: for origins, the first bad one
+    const char* problem = nullptr;  // for origins: what is wrong with it
+  };
+  const Case cases[] = {
+      {"allowedOrigins",
+       "https://pos.example.com, https://pos.example.com/till",
+       "https://pos.example.com/till",
+       "a path, query or fragment follows the host"},
+      {"AllowedOrigins", "https://*.example.com", "https://*.example.com",
+       "wildcards are not allowed; list each origin"},
+      {"allowedOrigins", "null", "null",
+       "\"null\" is what sandboxed frames and pages from local files send, "
+       "whatever site made them"},
+      {"AllowedOrigins", "pos.example.com", "pos.example.com",
+       "no scheme; write http:// or https:// before the host"},
+      {"serverAddress", "localhost", "localhost"},
+      {"ServerAddress", "127.0.0.256", "127.0.0.256"},
+      {"serverAddress", "", ""},
+      {"serverAddress", "127.1", "127.1"},
+      {"serverAddress", "127.0.0.01", "127.0.0.01"},
+      {"serverAddress", " 127.0.0.1", " 127.0.0.1"},
+      {"ServerAddress", "::1", "::1"},
+      {"ServerAddress", "1.2.3.4.", "1.2.3.4."},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.setting) + "=" + row.value);
+    RunDir run;
+    writeConfig(run.dir, run.fill(accessSetting(row.setting, row.value)));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string expected =
+        "Could not convert \"" + std::string(row.bad) + "\" of " + row.setting +
+        (row.problem != nullptr
+             ? " to a web origin<@>: " + std::string(row.problem) +
+                   ". An origin is scheme://host or scheme://host:port, such "
+                   "as https://pos.example.com"
+             : " to an IPv4 address<@>: write four numbers from 0 to 255 "
+               "separated by dots, such as 127.0.0.1");
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(err, expected)) << err;
+    // The settings are read before any driver link is stored.
+    EXPECT_EQ(service->output(Stream::kOut), "");
+  }
+}
+
+TEST(ConfigLoaderTest, AccessSettingWithoutValueEndsWithItsMessage) {
+  RunDir run;
+  writeConfig(run.dir, varnolt(R"(<ServerPort value="1"/><AllowedOrigins/>
+                                  <Vesk1Configs/>)"));
+  auto service = startService(run.dir);
+  EXPECT_EQ(service->waitExit(), 1);
+  std::string err = service->output(Stream::kErr);
+  EXPECT_TRUE(matchesWithTags(err, "Attribute 'value' does not exist<@>"))
+      << err;
 }
 
 }  // namespace

@@ -147,6 +147,43 @@ TEST_F(ServiceHostTest, RestartAfterServingBindsTheSamePortAtOnce) {
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
 }
 
+// Every address of 127.0.0.0/8 is this machine's: bound to all interfaces
+// the service answers on 127.0.0.2 as well, bound to 127.0.0.1 only there.
+TEST_F(ServiceHostTest, ServerAddressBindsThatAddressOnly) {
+  const struct {
+    const char* settings;
+    bool answersOnOtherLoopback;
+  } cases[] = {
+      {"", true},
+      {"<ServerAddress value=\"127.0.0.1\"/>", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.settings);
+    TempDir dir;
+    int port = freePort();
+    writeConfig(dir, multiInstanceConfig(port, {}, row.settings));
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr) << "no listener line";
+
+    EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
+    EXPECT_EQ(connects("127.0.0.2", port), row.answersOnOtherLoopback);
+  }
+}
+
+TEST_F(ServiceHostTest, ServerAddressNotOfThisMachineEndsWithFailure) {
+  // 192.0.2.0/24 is reserved for documentation and never a local address.
+  writeConfig(dir_, multiInstanceConfig(
+                        port_, {}, "<ServerAddress value=\"192.0.2.1\"/>"));
+  auto service = startService(dir_);
+
+  EXPECT_EQ(service->waitExit(), 1);
+  std::string err = service->output(Stream::kErr);
+  EXPECT_NE(err.find("\n\"Cannot assign requested address\"\n"
+                     "Detail: bind failed in soap_bind()\n"),
+            std::string::npos)
+      << err;
+}
+
 // Both connections are open before either sends: each has a thread of its
 // own, and the first one's end leaves the second's socket alone.
 TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {

@@ -84,8 +84,8 @@ class BrowserDemoTest : public ::testing::Test {
   void SetUp() override {
     chromium_ = findProgram({"chromium", "chromium-browser"});
     if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
-    std::string python = findProgram({"python3"});
-    ASSERT_FALSE(python.empty()) << "python3 serves the demo page";
+    python_ = findProgram({"python3"});
+    ASSERT_FALSE(python_.empty()) << "python3 serves the demo page";
 
     simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
@@ -95,14 +95,20 @@ class BrowserDemoTest : public ::testing::Test {
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
 
-    pages_ = std::make_unique<ChildProcess>(
-        python,
+    pages_ = servePages(pagePort_);
+    ASSERT_NE(pages_, nullptr) << "no page server";
+  }
+
+  // A page server on `port`, once it serves; nullptr when it does not.
+  std::unique_ptr<ChildProcess> servePages(int port) {
+    auto pages = std::make_unique<ChildProcess>(
+        python_,
         std::vector<std::string>{"-u", "-m", "http.server",
-                                 std::to_string(pagePort_), "--bind",
-                                 "127.0.0.1", "--directory", VARNOLT_WEB_DIR},
+                                 std::to_string(port), "--bind", "127.0.0.1",
+                                 "--directory", VARNOLT_WEB_DIR},
         dir_.path());
-    ASSERT_TRUE(pages_->waitFor(Stream::kOut, "Serving HTTP"))
-        << pages_->output(Stream::kErr);
+    if (!pages->waitFor(Stream::kOut, "Serving HTTP")) return nullptr;
+    return pages;
   }
 
   std::string address(int port) {
@@ -110,13 +116,15 @@ class BrowserDemoTest : public ::testing::Test {
   }
 
   // The page's DOM after it has sent `ticket` to `printer` at `service` and
-  // shown the outcome.
+  // shown the outcome; served from `pagePort`, by default the fixture's page
+  // server.
   std::string pageAfterPrint(const std::string& service,
                              const std::string& ticket,
-                             const std::string& printer) {
+                             const std::string& printer, int pagePort = 0) {
     TempDir profile;
-    std::string url = address(pagePort_) + "index.html?service=" + service +
-                      "&ticket=" + ticket + "&printer=" + printer + "&print=1";
+    std::string url = address(pagePort != 0 ? pagePort : pagePort_) +
+                      "index.html?service=" + service + "&ticket=" + ticket +
+                      "&printer=" + printer + "&print=1";
     std::vector<std::string> arguments = browserArguments(profile.path(), url);
     arguments.insert(arguments.end() - 1, browserOptions_.begin(),
                      browserOptions_.end());
@@ -131,6 +139,7 @@ class BrowserDemoTest : public ::testing::Test {
   std::string listenerSettings_;
   std::vector<std::string> browserOptions_;
   std::string chromium_;
+  std::string python_;
   TempDir dir_;
   int servicePort_ = freePort();
   int pagePort_ = freePort();
@@ -223,6 +232,59 @@ TEST_F(BrowserDemoTest, PageShowsWhatWentWrong) {
         address(row.toService ? servicePort_ : pagePort_), "x", row.printer);
     EXPECT_NE(page.find(row.section), std::string::npos) << page;
   }
+}
+
+// allowedOrigins names the origin of the fixture's page server; a second
+// page server, on another port, is another origin.
+class TrustedOriginBrowserTest : public BrowserDemoTest {
+ protected:
+  TrustedOriginBrowserTest() {
+    listenerSettings_ = "<AllowedOrigins value=\"http://127.0.0.1:" +
+                       std::to_string(pagePort_) + "\"/>";
+  }
+};
+
+TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
+
+  EXPECT_NE(
+      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+      std::string::npos)
+      << page;
+  // The pre-flight and the POST were both answered for the page's own
+  // origin, not for any.
+  std::string sent = readFile(dir_.file("SENT.log"));
+  std::string allowed = "Access-Control-Allow-Origin: http://127.0.0.1:" +
+                        std::to_string(pagePort_) + "\r\n";
+  size_t first = sent.find(allowed);
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_NE(sent.find(allowed, first + 1), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Access-Control-Allow-Origin: *"), std::string::npos);
+}
+
+TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
+  int otherPort = freePort();
+  std::unique_ptr<ChildProcess> otherPages = servePages(otherPort);
+  ASSERT_NE(otherPages, nullptr) << "no page server";
+
+  std::string page =
+      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1", otherPort);
+
+  // The refused pre-flight leaves the browser nothing to post.
+  EXPECT_NE(page.find("<section id=\"outcome\" data-state=\"error\">"),
+            std::string::npos)
+      << page;
+  std::string received = readFile(dir_.file("RECV.log"));
+  EXPECT_NE(received.find("OPTIONS / HTTP/1.1\r\n"), std::string::npos)
+      << received;
+  EXPECT_EQ(received.find("POST "), std::string::npos) << received;
+  std::string out = service_->output(Stream::kOut);
+  EXPECT_NE(out.find("Origin not allowed: http://127.0.0.1:" +
+                     std::to_string(otherPort) + ", request refused\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("print:"), std::string::npos) << out;
 }
 
 }  // namespace

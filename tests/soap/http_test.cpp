@@ -3,12 +3,14 @@
 // engine's log files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
@@ -36,17 +38,21 @@ const std::string kSoap11Declarations =
 const std::string kSoap12Declarations =
     declarations(kSoap12Envelope, "http://www.w3.org/2003/05/soap-encoding");
 
+const char kAllowedMethodsAndHeaders[] =
+    "Access-Control-Allow-Methods: POST, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Origin, X-Requested-With, Content-Type, "
+    "Accept\r\n";
+const std::string kAnyOriginCors = "Access-Control-Allow-Origin: *\r\n" +
+                                   std::string(kAllowedMethodsAndHeaders);
+
+// `cors`: the header lines between Content-Length and Connection.
 std::string reply(const std::string& status, const std::string& contentType,
-                  const std::string& body) {
+                  const std::string& body,
+                  const std::string& cors = kAnyOriginCors) {
   return "HTTP/1.1 " + status +
          "\r\nServer: IxaSoap/1.0\r\nContent-Type: " + contentType +
-         "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nAccess-Control-Allow-Origin: *"
-         "\r\nAccess-Control-Allow-Methods: POST, OPTIONS"
-         "\r\nAccess-Control-Allow-Headers: Origin, X-Requested-With, "
-         "Content-Type, Accept"
-         "\r\nConnection: close\r\n\r\n" +
-         body;
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + cors +
+         "Connection: close\r\n\r\n" + body;
 }
 
 const std::string kEmptyReply = reply("200 OK", kXmlType, "");
@@ -87,8 +93,12 @@ const std::string kLongPath(1024 - std::string("POST  HTTP/1.1").size(), 'p');
 
 class HttpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}));
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startService()); }
+
+  // Starts the service with printer 1 in the test's directory; `settings`
+  // stand after its ServerPort.
+  void startService(const std::string& settings = "") {
+    writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}, settings));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
   }
@@ -339,6 +349,144 @@ TEST_F(HttpTest, LogRecordsOfConcurrentConnectionsStayWhole) {
   EXPECT_GE(lines, static_cast<std::size_t>(kClients * kCalls));
   EXPECT_EQ(readFile(dir_.file("RECV.log")).size(),
             kClients * kCalls * httpPost(kPrint).size());
+}
+
+// With allowedOrigins set, pages of the listed origins print, pages of any
+// other origin are refused before their request is read, and clients that
+// send no Origin are served as before.
+class AllowedOriginsTest : public HttpTest {
+ protected:
+  static constexpr int kPrinter = 1;
+
+  void SetUp() override {
+    std::vector<std::string> arguments = simulatorLink(dir_.path(), kPrinter);
+    arguments.insert(arguments.end(), {"--journal", dir_.file("journal")});
+    simulator_ = startDriverSimulator(arguments);
+    ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
+    ASSERT_NO_FATAL_FAILURE(
+        startService("<AllowedOrigins value=\"http://127.0.0.1:8081, "
+                     "https://POS.example.com/\"/>"));
+  }
+
+  std::unique_ptr<ChildProcess> simulator_;
+};
+
+const char kVaryOrigin[] = "Vary: Origin\r\n";
+
+std::string allowedOriginCors(const std::string& origin) {
+  return "Access-Control-Allow-Origin: " + origin + "\r\n" +
+         kAllowedMethodsAndHeaders + kVaryOrigin;
+}
+
+std::string postWithOrigin(const std::string& origin, const std::string& body,
+                           const std::string& contentType = "text/xml") {
+  return "POST / HTTP/1.1\r\nHost: a\r\nOrigin: " + origin +
+         "\r\nContent-Type: " + contentType +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
+  const std::string print = printEnvelope("refused", kPrinter);
+  const struct {
+    const char* name;
+    std::string request;
+    std::string shownOrigin;
+  } cases[] = {
+      {"text/xml POST", postWithOrigin("http://evil.example", print),
+       "http://evil.example"},
+      // What a plain HTML form may send from any site, with no pre-flight.
+      {"text/plain POST",
+       postWithOrigin("http://evil.example", print, "text/plain"),
+       "http://evil.example"},
+      {"pre-flight",
+       "OPTIONS / HTTP/1.1\r\nHost: a\r\nOrigin: http://evil.example\r\n"
+       "Access-Control-Request-Method: POST\r\n"
+       "Access-Control-Request-Headers: content-type\r\n\r\n",
+       "http://evil.example"},
+      {"null", postWithOrigin("null", print), "null"},
+      {"another port", postWithOrigin("http://127.0.0.1:8082", print),
+       "http://127.0.0.1:8082"},
+      {"another scheme", postWithOrigin("https://127.0.0.1:8081", print),
+       "https://127.0.0.1:8081"},
+      {"a subdomain", postWithOrigin("https://www.pos.example.com", print),
+       "https://www.pos.example.com"},
+      {"a path", postWithOrigin("http://127.0.0.1:8081/", print),
+       "http://127.0.0.1:8081/"},
+      {"a second Origin",
+       "POST / HTTP/1.1\r\nOrigin: http://127.0.0.1:8081\r\n" +
+           postWithOrigin("http://evil.example", print).substr(17),
+       "http://evil.example"},
+      {"control characters",
+       postWithOrigin("http://evil.example\x1b[2J\x7f", print),
+       "http://evil.example?[2J?"},
+      // Refused at its Origin header: the announced body is never awaited.
+      {"body never sent",
+       "POST / HTTP/1.1\r\nOrigin: http://evil.example\r\n"
+       "Content-Type: text/xml\r\nContent-Length: 5000\r\n\r\n",
+       "http://evil.example"},
+  };
+  int refusals = 0;
+  for (const auto& row : cases) {
+    EXPECT_EQ(
+        exchange(row.request),
+        reply("403 Forbidden", kXmlType,
+              bareFault("Origin not allowed: " + row.shownOrigin), kVaryOrigin))
+        << row.name;
+    ASSERT_TRUE(
+        service_->waitForCount(Stream::kOut, "request refused\n", ++refusals))
+        << row.name;
+    EXPECT_NE(service_->output(Stream::kOut)
+                  .find("Origin not allowed: " + row.shownOrigin +
+                        ", request refused\n"),
+              std::string::npos)
+        << row.name;
+  }
+  EXPECT_EQ(service_->output(Stream::kOut).find("print:"), std::string::npos)
+      << service_->output(Stream::kOut);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("SR_DATI.001")));
+  EXPECT_EQ(readFile(dir_.file("journal")), "");
+}
+
+TEST_F(AllowedOriginsTest, ListedOriginsPrintAndGetTheirOwnOriginBack) {
+  const struct {
+    const char* name;
+    std::string origin;
+  } cases[] = {
+      {"as listed", "http://127.0.0.1:8081"},
+      {"scheme and host in other case, default port written",
+       "HTTPS://pos.EXAMPLE.com:443"},
+  };
+  int receipt = 0;
+  for (const auto& row : cases) {
+    EXPECT_EQ(exchange("OPTIONS / HTTP/1.1\r\nOrigin: " + row.origin +
+                       "\r\nAccess-Control-Request-Method: POST\r\n\r\n"),
+              reply("200 OK", kXmlType, "", allowedOriginCors(row.origin)))
+        << row.name;
+
+    std::string received = exchange(
+        postWithOrigin(row.origin, printEnvelope("allowed", kPrinter)));
+    EXPECT_EQ(resultOf(received),
+              "OK " + std::to_string(++receipt) + "\\nallowed")
+        << row.name;
+    EXPECT_EQ(received,
+              reply("200 OK", kXmlType, printResponse(resultOf(received)),
+                    allowedOriginCors(row.origin)))
+        << row.name;
+  }
+  EXPECT_EQ(service_->output(Stream::kOut).find("refused"), std::string::npos);
+}
+
+TEST_F(AllowedOriginsTest, RequestsWithoutOriginAreServed) {
+  std::string received = exchange(httpPost(printEnvelope("plain", kPrinter)));
+
+  EXPECT_EQ(resultOf(received), "OK 1\\nplain");
+  EXPECT_EQ(received,
+            reply("200 OK", kXmlType, printResponse(resultOf(received)),
+                  kAllowedMethodsAndHeaders + std::string(kVaryOrigin)));
+  EXPECT_EQ(exchange("OPTIONS / HTTP/1.1\r\nHost: a\r\n\r\n"),
+            reply("200 OK", kXmlType, "",
+                  kAllowedMethodsAndHeaders + std::string(kVaryOrigin)));
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ Connection::Connection(int port, int timeoutSeconds)
   }
 }
 
+bool connects(const std::string& ipv4, int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopbackAddress(port);
+  if (inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) {
+    close(fd);
+    throw std::invalid_argument("not an IPv4 address: " + ipv4);
+  }
+  bool connected =
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
 Connection::~Connection() {
   if (fd_ >= 0) close(fd_);
 }

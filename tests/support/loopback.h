@@ -37,6 +37,10 @@ class Connection final {
   int fd_;
 };
 
+// True when a connection to `ipv4`:`port` is accepted, false when it is
+// refused. `ipv4` is a dotted address of the loopback net 127.0.0.0/8.
+bool connects(const std::string& ipv4, int port);
+
 // Sends `request` on a new connection and returns all that comes back
 // before the service closes it.
 std::string roundTrip(int port, const std::string& request);

@@ -1,0 +1,100 @@
+#include "soap/cross_origin.h"
+
+#include <string>
+
+#include "origin/web_origin.h"
+#include "platform/console_line.h"
+#include "soap/engine_logs.h"
+#include "soap/hook_state.h"
+#include "stdsoap2.h"
+
+namespace soapbinding {
+namespace {
+
+constexpr int kForbidden = 403;
+// An Origin header may be up to a header line long; what is shown of it is
+// bounded so that one request cannot flood the console.
+constexpr size_t kMaxShownOrigin = 200;
+
+constexpr char kAllowOrigin[] = "Access-Control-Allow-Origin";
+constexpr char kAnyOrigin[] = "*";
+constexpr char kAllowMethods[] = "Access-Control-Allow-Methods";
+constexpr char kMethods[] = "POST, OPTIONS";
+constexpr char kAllowHeaders[] = "Access-Control-Allow-Headers";
+constexpr char kHeaders[] = "Origin, X-Requested-With, Content-Type, Accept";
+
+// The header's value as it may be shown on the console and in the fault:
+// control characters, which could steer a terminal, become "?".
+std::string shownOrigin(const char* value) {
+  std::string shown(value);
+  if (shown.size() > kMaxShownOrigin) shown.resize(kMaxShownOrigin);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+void restrictToOrigins(soap* listener, const origin::OriginList& allowed) {
+  hookState(listener).allowedOrigins = &allowed;
+}
+
+void forgetRequestOrigin(soap* context) {
+  HookState& state = hookState(context);
+  state.originVerdict = OriginVerdict::kAbsent;
+  state.requestOrigin.clear();
+}
+
+int judgeRequestOrigin(soap* context, const char* value) {
+  HookState& state = hookState(context);
+  if (state.allowedOrigins == nullptr) return SOAP_OK;
+  if (state.allowedOrigins->allows(value)) {
+    // Kept whole: the parser let through only characters that a header may
+    // carry back as they are.
+    state.requestOrigin = value;
+    state.originVerdict = OriginVerdict::kAllowed;
+    return SOAP_OK;
+  }
+  state.requestOrigin = shownOrigin(value);
+  state.originVerdict = OriginVerdict::kRefused;
+  trace(context, "Origin %s not allowed, request refused",
+        state.requestOrigin.c_str());
+  platform::writeConsoleLine("Origin not allowed: " + state.requestOrigin +
+                         ", request refused");
+  return kForbidden;
+}
+
+int postCorsHeaders(soap* context,
+                    int (*post)(soap*, const char*, const char*)) {
+  const HookState& state = hookState(context);
+  if (state.allowedOrigins == nullptr) {
+    if (int error = post(context, kAllowOrigin, kAnyOrigin)) return error;
+  } else if (state.originVerdict == OriginVerdict::kRefused) {
+    // A refused page learns nothing from the reply, not even that a
+    // pre-flight would have been answered.
+    return post(context, "Vary", "Origin");
+  } else if (state.originVerdict == OriginVerdict::kAllowed) {
+    // The origin as the browser wrote it: it compares the header with its
+    // own text of the origin.
+    if (int error = post(context, kAllowOrigin, state.requestOrigin.c_str())) {
+      return error;
+    }
+  }
+  if (int error = post(context, kAllowMethods, kMethods)) return error;
+  if (int error = post(context, kAllowHeaders, kHeaders)) return error;
+  if (state.allowedOrigins != nullptr) return post(context, "Vary", "Origin");
+  return SOAP_OK;
+}
+
+void originFaultText(soap* context, const char** text) {
+  const HookState& state = hookState(context);
+  if (*text != nullptr || context->error != kForbidden ||
+      state.originVerdict != OriginVerdict::kRefused) {
+    return;
+  }
+  std::string message = "Origin not allowed: " + state.requestOrigin;
+  *text = soap_strdup(context, message.c_str());
+}
+
+}  // namespace soapbinding
