@@ -34,6 +34,16 @@ std::vector<long> connectionThreads(const std::string& err) {
 
 // A directory and a free port for one test; the service started in it ends
 // with the test.
+// The end of the engine's report of a failed bind: the system's text for the
+// error in quotes, `linuxReason` here (Windows has its own, which Wine leaves
+// empty, so only its closing quote is matched there), and the call that
+// failed.
+std::string bindFailureDetail(const std::string& linuxReason) {
+  std::string reason =
+      serviceOnWindows() ? "\"" : "\n\"" + linuxReason + "\"";
+  return serviceText(reason + "\nDetail: bind failed in soap_bind()\n");
+}
+
 class ServiceHostTest : public ::testing::Test {
  protected:
   // Starts the service with `links` on the test's port.
@@ -121,13 +131,8 @@ TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
   // The engine's report: its TCP error code, the system's text, the call.
   std::string err = second->output(Stream::kErr);
   EXPECT_EQ(err.rfind("Error 28 fault", 0), 0u) << err;
-  // The system's text for the error is Linux's here; Windows has its own,
-  // which Wine leaves empty.
-  std::string reason =
-      serviceOnWindows() ? "\n" : "\n\"Address already in use\"\n";
-  EXPECT_NE(
-      err.find(serviceText(reason + "Detail: bind failed in soap_bind()\n")),
-      std::string::npos)
+  EXPECT_NE(err.find(bindFailureDetail("Address already in use")),
+            std::string::npos)
       << err;
   EXPECT_EQ(second->output(Stream::kOut), "");
   EXPECT_NE(readFile(dir_.file("TEST.log"))
@@ -178,8 +183,7 @@ TEST_F(ServiceHostTest, ServerAddressNotOfThisMachineEndsWithFailure) {
 
   EXPECT_EQ(service->waitExit(), 1);
   std::string err = service->output(Stream::kErr);
-  EXPECT_NE(err.find("\n\"Cannot assign requested address\"\n"
-                     "Detail: bind failed in soap_bind()\n"),
+  EXPECT_NE(err.find(bindFailureDetail("Cannot assign requested address")),
             std::string::npos)
       << err;
 }

@@ -14,6 +14,7 @@
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
+#include "tests/support/service_system.h"
 #include "tests/support/test_certificates.h"
 
 namespace testing_support {
@@ -280,8 +281,9 @@ TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
       << received;
   EXPECT_EQ(received.find("POST "), std::string::npos) << received;
   std::string out = service_->output(Stream::kOut);
-  EXPECT_NE(out.find("Origin not allowed: http://127.0.0.1:" +
-                     std::to_string(otherPort) + ", request refused\n"),
+  EXPECT_NE(out.find(serviceText("Origin not allowed: http://127.0.0.1:" +
+                                 std::to_string(otherPort) +
+                                 ", request refused\n")),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("print:"), std::string::npos) << out;

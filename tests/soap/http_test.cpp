@@ -434,11 +434,12 @@ TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
               bareFault("Origin not allowed: " + row.shownOrigin), kVaryOrigin))
         << row.name;
     ASSERT_TRUE(
-        service_->waitForCount(Stream::kOut, "request refused\n", ++refusals))
+        service_->waitForCount(Stream::kOut, serviceText("request refused\n"),
+                               ++refusals))
         << row.name;
     EXPECT_NE(service_->output(Stream::kOut)
-                  .find("Origin not allowed: " + row.shownOrigin +
-                        ", request refused\n"),
+                  .find(serviceText("Origin not allowed: " + row.shownOrigin +
+                                    ", request refused\n")),
               std::string::npos)
         << row.name;
   }
