@@ -40,6 +40,9 @@ class RegularFile final {
 
   // Takes `handle`, closing the one held before.
   void reset(intptr_t handle);
+  // The system's close of an open `handle`; false when it reports a
+  // failure.
+  static bool closeHandle(intptr_t handle);
 
   intptr_t handle_ = kNone;  // a descriptor on POSIX, a HANDLE on Windows
 };

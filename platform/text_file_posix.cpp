@@ -29,11 +29,8 @@ int openRegularFile(const std::string& path, int flags) {
 
 }  // namespace
 
-RegularFile::~RegularFile() { reset(kNone); }
-
-void RegularFile::reset(intptr_t handle) {
-  if (isOpen()) ::close(static_cast<int>(handle_));
-  handle_ = handle;
+bool RegularFile::closeHandle(intptr_t handle) {
+  return ::close(static_cast<int>(handle)) == 0;
 }
 
 bool RegularFile::openForWriting(const std::string& path) {
@@ -70,13 +67,6 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, static_cast<std::size_t>(count));
   }
-}
-
-bool RegularFile::close() {
-  if (!isOpen()) return false;
-  int fd = static_cast<int>(handle_);
-  handle_ = kNone;
-  return ::close(fd) == 0;
 }
 
 bool fileExists(const std::string& path) {

@@ -51,11 +51,8 @@ intptr_t openRegularFile(const std::string& path, DWORD access,
 
 }  // namespace
 
-RegularFile::~RegularFile() { reset(kNone); }
-
-void RegularFile::reset(intptr_t handle) {
-  if (isOpen()) CloseHandle(asHandle(handle_));
-  handle_ = handle;
+bool RegularFile::closeHandle(intptr_t handle) {
+  return CloseHandle(asHandle(handle)) != 0;
 }
 
 // The file is emptied only once it is known to be a regular file, so a
@@ -97,13 +94,6 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, count);
   }
-}
-
-bool RegularFile::close() {
-  if (!isOpen()) return false;
-  HANDLE file = asHandle(handle_);
-  handle_ = kNone;
-  return CloseHandle(file) != 0;
 }
 
 bool fileExists(const std::string& path) {
