@@ -4,7 +4,6 @@
 // that it includes first keep wincrypt.h's macros from breaking x509v3.h.
 #include "soapH.h"
 
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -49,18 +48,13 @@ int noPassPhrase(char*, int, int, void*) { return 0; }
 
 }  // namespace
 
-void initialiseOpenssl() {
-#ifdef _WIN32
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-#endif
-}
-
 void enableTls(soap* listener, const config::TlsSettings& tls) {
   if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,
                               nullptr, nullptr, nullptr, nullptr) != SOAP_OK) {
+    const char* fault = *soap_faultstring(listener);
     config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
                         std::string("\nDescription: ") +
-                            *soap_faultstring(listener) + "; " +
+                            (fault != nullptr ? fault : "") + "; " +
                             openSslReasons());
   }
   SSL_CTX* context = listener->ctx;

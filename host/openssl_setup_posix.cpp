@@ -1,0 +1,9 @@
+// OpenSSL keeps the system's configuration here, which only the
+// administrator can change; it initialises itself on first use.
+#include "host/tls_listener.h"
+
+namespace host {
+
+void initialiseOpenssl() {}
+
+}  // namespace host
