@@ -52,9 +52,15 @@ std::optional<std::string> writeRequest(
   return std::nullopt;
 }
 
-std::string notReady(const instances::DriverInstance& instance) {
+// A console line about the driver link of `instance`.
+void writeLinkLine(const instances::DriverInstance& instance,
+                   const char* text) {
   platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                             ") not ready!");
+                             ") " + text);
+}
+
+std::string notReady(const instances::DriverInstance& instance) {
+  writeLinkLine(instance, "not ready!");
   return "ERROR: Vesk not ready!";
 }
 
@@ -121,8 +127,7 @@ std::optional<std::string> settleOwedReply(
   // only one call waits for its reply in vain.
   instance.replyOwed = false;
   if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
-  platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
-                             ") late reply discarded");
+  writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
 
