@@ -6,13 +6,14 @@
 #
 # VARNOLT_GSOAP_SOURCE_DIR names the unpacked source package; left empty,
 # scripts/fetch-sources.sh unpacks the version of the installed gsoap
-# package, whose soapcpp2 generates the binding, into the build tree.
+# package, whose soapcpp2 generates the binding, into build-deps/ of the
+# repository, once for all build trees.
 set(VARNOLT_GSOAP_SOURCE_DIR "" CACHE PATH
     "The unpacked gSOAP source package (holds gsoap/stdsoap2.cpp)")
 if(NOT VARNOLT_GSOAP_SOURCE_DIR)
   execute_process(
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-sources.sh
-            ${PROJECT_BINARY_DIR}/deps gsoap
+            ${PROJECT_SOURCE_DIR}/build-deps gsoap
     OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

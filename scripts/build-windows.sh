@@ -2,15 +2,16 @@
 # Cross-builds the Windows programs into build-windows/: Varnolt.exe and
 # driver_simulator.exe, linked statically, and the Windows test programs.
 # gSOAP, TinyXML and OpenSSL are compiled for Windows from Debian's source
-# packages, fetched into build-windows/deps/ once; OpenSSL's static libraries
-# are built there once too.
+# packages, fetched into build-deps/ once for all build trees; OpenSSL's
+# static libraries are built once into build-windows/deps/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
 
 dir=build-windows
 deps="$PWD/$dir/deps"
-sources=$(scripts/fetch-sources.sh "$deps" gsoap tinyxml openssl)
+mkdir -p "$deps"
+sources=$(scripts/fetch-sources.sh "$PWD/build-deps" gsoap tinyxml openssl)
 gsoap_dir=$(sed -n 1p <<<"$sources")
 tinyxml_dir=$(sed -n 2p <<<"$sources")
 openssl_dir=$(sed -n 3p <<<"$sources")

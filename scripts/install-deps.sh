@@ -43,8 +43,10 @@ for list in /etc/apt/sources.list.d/*.sources; do
     $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$list"
   fi
 done
+updated=false
 if ! apt-cache showsrc gsoap 2>/dev/null | grep -q '^Package: gsoap'; then
   $sudo apt-get update -qq
+  updated=true
 fi
 
 missing=()
@@ -61,5 +63,5 @@ if [ "$set_name" = all ] && ! command -v npm >/dev/null; then
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-$sudo apt-get update -qq
+[ "$updated" = true ] || $sudo apt-get update -qq
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
