@@ -92,10 +92,9 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
     deployment->authority_ = certificates.authority;
     listenerSettings = testing_support::tlsSettings(certificates);
   }
-  testing_support::writeFile(
-      directory + "/Varnolt.exe.config",
-      testing_support::multiInstanceConfig(deployment->port_, links,
-                                           listenerSettings));
+  testing_support::writeFile(directory + "/Varnolt.exe.config",
+                             testing_support::multiInstanceConfig(
+                                 deployment->port_, links, listenerSettings));
   deployment->startServer(testing_support::serviceCommand(), {}, directory);
   return deployment;
 }

@@ -62,14 +62,17 @@ ExchangeLoop::ExchangeLoop(const Deployment& deployment) {
     int comPort = deployment.printers()[index];
     auto printer = std::make_unique<Printer>();
     auto path = [&](const char* baseName) {
-      return platform::joinPath(dir, instances::exchangeFileName(baseName, comPort));
+      return platform::joinPath(dir,
+                                instances::exchangeFileName(baseName, comPort));
     };
     printer->receiptPath = path(instances::kReceiptFile);
     printer->passwordPath = path(instances::kPasswordFile);
     printer->outputPath = path(instances::kOutputFile);
     printer->errorPath = path(instances::kErrorFile);
-    printer->doneName = instances::exchangeFileName(instances::kDoneFile, comPort);
-    printer->errorName = instances::exchangeFileName(instances::kErrorFile, comPort);
+    printer->doneName =
+        instances::exchangeFileName(instances::kDoneFile, comPort);
+    printer->errorName =
+        instances::exchangeFileName(instances::kErrorFile, comPort);
     int error = 0;
     printer->directory = platform::openDirectory(dir, &error);
     if (printer->directory.valid()) {

@@ -141,9 +141,8 @@ Results runBenchmark(const Settings& settings) {
     });
   }
   if (settings.runs("tls")) {
-    attempt(&results, "TLS against plain", [&] {
-      compareTls(settings, settings.storages.front(), &results);
-    });
+    attempt(&results, "TLS against plain",
+            [&] { compareTls(settings, settings.storages.front(), &results); });
   }
   if (!settings.runs("silent")) return results;
   for (bool tls : {false, true}) {

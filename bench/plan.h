@@ -15,7 +15,7 @@ namespace bench {
 struct Results {
   std::vector<RunRow> runs;
   std::vector<StallResult> stalls;  // one per storage
-  std::vector<RunRow> tlsRuns;  // the service with and without TLS
+  std::vector<RunRow> tlsRuns;      // the service with and without TLS
   SilentResult silent;
   SilentResult silentTls;
   long idleTicks = -1;

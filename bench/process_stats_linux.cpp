@@ -1,10 +1,10 @@
-#include "bench/process_stats.h"
-
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "bench/process_stats.h"
 
 namespace bench {
 namespace {

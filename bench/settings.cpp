@@ -16,7 +16,8 @@ std::string usage() {
          ")\n"
          "  --tmpfs-dir  parent of the working directories in memory (default "
          "/dev/shm)\n"
-         "  --only PART  run only this part (service, echo, exchange, stall, tls, "
+         "  --only PART  run only this part (service, echo, exchange, stall, "
+         "tls, "
          "silent); may be repeated\n";
 }
 

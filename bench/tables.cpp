@@ -107,7 +107,8 @@ std::string today() {
 }
 
 std::string requestCount(long count) {
-  return count == 1 ? "one request has" : std::to_string(count) + " requests have";
+  return count == 1 ? "one request has"
+                    : std::to_string(count) + " requests have";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 namespace config {
 namespace {
 
-void storeInstance(const instances::DriverInstance& instance, int32_t serverPort,
-                   instances::InstanceTable& table) {
+void storeInstance(const instances::DriverInstance& instance,
+                   int32_t serverPort, instances::InstanceTable& table) {
   if (table.find(instance.comPort) == nullptr &&
       table.count() == kMaxInstances) {
     throw std::runtime_error("Too many driver instances: at most " +

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "exchange/driver_exchange.h"
-#include "platform/console_line.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
+#include "platform/console_line.h"
 #include "platform/fair_turn.h"
 
 namespace exchange {
@@ -13,7 +13,7 @@ namespace exchange {
 std::string print(const char* ticket, int32_t printer) {
   std::string receipt = ticket != nullptr ? ticket : "";
   platform::writeConsoleLine("print:" + receipt +
-                         " printer:" + std::to_string(printer));
+                             " printer:" + std::to_string(printer));
 
   instances::DriverInstance* instance = instances::instanceTable.find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);

@@ -70,11 +70,13 @@ simulator::DriverLink* driver;
 // Prepares printer 1 as the host does at start-up, with its watcher
 // following `workingDir`.
 void preparePrinter(const std::string& workingDir) {
-  instances::instanceTable.store(
-      instances::DriverInstance(kPrinter, workingDir, "secret", kWaitTimeoutMs));
-  instances::DriverInstance& instance = *instances::instanceTable.find(kPrinter);
-  instance.watchedNames = {instances::exchangeFileName(instances::kDoneFile, kPrinter),
-                           instances::exchangeFileName(instances::kErrorFile, kPrinter)};
+  instances::instanceTable.store(instances::DriverInstance(
+      kPrinter, workingDir, "secret", kWaitTimeoutMs));
+  instances::DriverInstance& instance =
+      *instances::instanceTable.find(kPrinter);
+  instance.watchedNames = {
+      instances::exchangeFileName(instances::kDoneFile, kPrinter),
+      instances::exchangeFileName(instances::kErrorFile, kPrinter)};
   auto* watch = new instances::DirectoryWatch{};
   watch->comPort = kPrinter;
   int error = 0;

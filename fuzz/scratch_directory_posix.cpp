@@ -1,11 +1,11 @@
-#include "fuzz/scratch_directory.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include "fuzz/scratch_directory.h"
 
 namespace fuzzing {
 namespace {

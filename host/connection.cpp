@@ -70,8 +70,9 @@ bool handOverConnection(soap* listener) {
   std::fprintf(stderr,
                "Thread %ld accepts socket %s connection from IP "
                "%lu.%lu.%lu.%lu\n",
-               thread.id, soapbinding::socketNumber(socket).c_str(), (ip >> 24) & 0xFF, (ip >> 16) & 0xFF,
-               (ip >> 8) & 0xFF, ip & 0xFF);
+               thread.id, soapbinding::socketNumber(socket).c_str(),
+               (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+               ip & 0xFF);
   return true;
 }
 

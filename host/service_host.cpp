@@ -1,7 +1,7 @@
 #include "host/service_host.h"
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -34,8 +34,7 @@ bool TextWriteStream::open(const std::string& path) {
 }
 
 void TextWriteStream::write(const std::string& text) {
-  if (!impl_->file.isOpen() ||
-      !impl_->file.writeAll(textToStoredBytes(text))) {
+  if (!impl_->file.isOpen() || !impl_->file.writeAll(textToStoredBytes(text))) {
     impl_->failed = true;
   }
 }

@@ -38,10 +38,9 @@ bool isRegularFile(HANDLE file) {
 // open without blocking and are refused by their type.
 intptr_t openRegularFile(const std::string& path, DWORD access,
                          DWORD disposition) {
-  HANDLE file = CreateFileA(path.c_str(), access, kShareAll, nullptr,
-                            disposition,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
+  HANDLE file = CreateFileA(
+      path.c_str(), access, kShareAll, nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file != INVALID_HANDLE_VALUE && !isRegularFile(file)) {
     CloseHandle(file);
     file = INVALID_HANDLE_VALUE;

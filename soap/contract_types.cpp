@@ -63,8 +63,7 @@ int soap_out_xsd__string(soap* engine, const char* tag, int id,
 char** soap_in_xsd__string(soap* engine, const char* tag, char** value,
                            const char* /*type*/) {
   if (tag == nullptr) return soapbinding::readRequestText(engine, tag, value);
-  return soapbinding::readRequestText(engine, anyNamespace(tag).c_str(),
-                                      value);
+  return soapbinding::readRequestText(engine, anyNamespace(tag).c_str(), value);
 }
 
 void soap_default_xsd__int(soap* engine, int* value) {

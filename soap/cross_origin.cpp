@@ -61,7 +61,7 @@ int judgeRequestOrigin(soap* context, const char* value) {
   trace(context, "Origin %s not allowed, request refused",
         state.requestOrigin.c_str());
   platform::writeConsoleLine("Origin not allowed: " + state.requestOrigin +
-                         ", request refused");
+                             ", request refused");
   return kForbidden;
 }
 

@@ -73,16 +73,16 @@ bool installEngineLogs(soap* listener) {
 
 void trace(soap* context, const char* format, ...) {
   char line[1024];
-  int prefix = std::snprintf(line, sizeof line, "socket %s: ",
-                             socketNumber(context->socket).c_str());
+  int prefix = std::snprintf(
+      line, sizeof line, "socket %s: ", socketNumber(context->socket).c_str());
   std::va_list arguments;
   va_start(arguments, format);
-  int body = std::vsnprintf(line + prefix, sizeof line - prefix, format,
-                            arguments);
+  int body =
+      std::vsnprintf(line + prefix, sizeof line - prefix, format, arguments);
   va_end(arguments);
   // A line longer than the buffer is cut to it, keeping room for its end.
-  size_t length = static_cast<size_t>(prefix) +
-                  (body < 0 ? 0 : static_cast<size_t>(body));
+  size_t length =
+      static_cast<size_t>(prefix) + (body < 0 ? 0 : static_cast<size_t>(body));
   if (length > sizeof line - 2) length = sizeof line - 2;
   line[length] = '\n';
   traceLog.append(line, length + 1);

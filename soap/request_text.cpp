@@ -103,7 +103,8 @@ int ContentReader::readReference() {
   }
   char32_t c = 0;
   if (!decodeReference(name, &c)) {
-    return refuse("character reference '&" + name + ";' that names no character");
+    return refuse("character reference '&" + name +
+                  ";' that names no character");
   }
   text_.putCharacter(c);
   return SOAP_OK;
@@ -221,10 +222,9 @@ char** readRequestText(soap* engine, const char* tag, char** value) {
     if (*value == nullptr) return nullptr;
   }
   if (*engine->href == '#') {
-    value = static_cast<char**>(soap_id_lookup(engine, engine->href,
-                                               reinterpret_cast<void**>(value),
-                                               SOAP_TYPE_xsd__string,
-                                               sizeof(char**), 0, nullptr));
+    value = static_cast<char**>(
+        soap_id_lookup(engine, engine->href, reinterpret_cast<void**>(value),
+                       SOAP_TYPE_xsd__string, sizeof(char**), 0, nullptr));
   }
   if (engine->body && soap_element_end_in(engine, tag)) return nullptr;
   return value;

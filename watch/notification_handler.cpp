@@ -1,7 +1,7 @@
 #include "watch/notification_handler.h"
 
-#include "platform/console_line.h"
 #include "instances/shared_state.h"
+#include "platform/console_line.h"
 #include "platform/event.h"
 
 namespace watch {

@@ -58,8 +58,8 @@ TEST_F(ExchangeTest, UnknownPrinterGivesBadComWithThePortSuffix) {
   for (const auto& row : cases) {
     EXPECT_EQ(print("x", row.printer), row.result);
     EXPECT_TRUE(service().waitFor(
-        Stream::kOut, serviceText("print:x printer:" +
-                                  std::to_string(row.printer) + "\n")))
+        Stream::kOut,
+        serviceText("print:x printer:" + std::to_string(row.printer) + "\n")))
         << row.printer;
   }
   EXPECT_TRUE(std::filesystem::is_empty(workingDir(1)));
@@ -76,7 +76,8 @@ TEST_F(ExchangeTest, MissingTicketIsAnEmptyReceipt) {
 
   EXPECT_EQ(resultOf(roundTrip(port(), httpPost(envelope))), "OK 1\\n");
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "");
-  EXPECT_TRUE(service().waitFor(Stream::kOut, serviceText("print: printer:1\n")))
+  EXPECT_TRUE(
+      service().waitFor(Stream::kOut, serviceText("print: printer:1\n")))
       << service().output(Stream::kOut);
 }
 
@@ -88,7 +89,7 @@ TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
   ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
   const struct {
     const char* name;
-    std::string ticket;  // as the request carries it, UTF-8
+    std::string ticket;   // as the request carries it, UTF-8
     std::string receipt;  // as the driver gets it
   } cases[] = {
       {"U+00E8", "\xC3\xA8", "\xE8"},
@@ -109,8 +110,8 @@ TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
     journal += "001 #" + std::to_string(++number) + " " +
                simulator::encodeEscapes(row.receipt) + "\n";
     EXPECT_EQ(readFile(file(1, "journal")), journal);
-    EXPECT_EQ(result, "OK " + std::to_string(number) + "\\n" +
-                          replyForm(row.receipt));
+    EXPECT_EQ(result,
+              "OK " + std::to_string(number) + "\\n" + replyForm(row.receipt));
   }
 }
 
@@ -119,11 +120,10 @@ TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
 TEST_F(ExchangeTest, TicketWithReferenceToNoCharacterReachesNoDriver) {
   startService({{1}});
   ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
-  const char* const tickets[] = {"a&#0;b",      "a&#-1;b", "a&eur;b",
+  const char* const tickets[] = {"a&#0;b",       "a&#-1;b",    "a&eur;b",
                                  "a&#x110000;b", "a&#xD800;b", "a & b"};
   for (const char* ticket : tickets) {
-    std::string reply =
-        roundTrip(port(), httpPost(printEnvelope(ticket, 1)));
+    std::string reply = roundTrip(port(), httpPost(printEnvelope(ticket, 1)));
     EXPECT_EQ(reply.rfind("HTTP/1.1 500 ", 0), 0u) << ticket << reply;
     EXPECT_NE(reply.find("<faultcode>SOAP-ENV:Client</faultcode>"),
               std::string::npos)

@@ -20,8 +20,9 @@ TEST(BrokenConsoleTest, ConsoleWithoutReaderDoesNotEndTheService) {
   // The reader opens the pipe and ends at once; the service is the process
   // the shell becomes, so it ends with the test.
   auto service = startServiceFromShell(
-      dir, "mkfifo console && { true <console & } && exec \"$0\" \"$@\" "
-           ">console");
+      dir,
+      "mkfifo console && { true <console & } && exec \"$0\" \"$@\" "
+      ">console");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
 

@@ -39,8 +39,7 @@ std::vector<long> connectionThreads(const std::string& err) {
 // empty, so only its closing quote is matched there), and the call that
 // failed.
 std::string bindFailureDetail(const std::string& linuxReason) {
-  std::string reason =
-      serviceOnWindows() ? "\"" : "\n\"" + linuxReason + "\"";
+  std::string reason = serviceOnWindows() ? "\"" : "\n\"" + linuxReason + "\"";
   return serviceText(reason + "\nDetail: bind failed in soap_bind()\n");
 }
 
@@ -100,8 +99,7 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
     OpenFailure failure;
   } cases[] = {
       {"missing", dir_.file("missing"), OpenFailure::kMissing},
-      {"missing parent", dir_.file("missing/sub"),
-       OpenFailure::kMissingParent},
+      {"missing parent", dir_.file("missing/sub"), OpenFailure::kMissingParent},
       {"longer than 259 characters", makeDirectoryOfLength(dir_, 260),
        OpenFailure::kNameTooLong},
   };
@@ -112,8 +110,7 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
     std::string out = service->output(Stream::kOut);
     std::string message =
         serviceText("\nUnable to open directory " + servicePath(row.second) +
-                    ". GLE=" +
-                    std::to_string(serviceErrorCode(row.failure)) +
+                    ". GLE=" + std::to_string(serviceErrorCode(row.failure)) +
                     ". Terminating...\n");
     ASSERT_GE(out.size(), message.size()) << out;
     EXPECT_EQ(out.substr(out.size() - message.size()), message) << out;

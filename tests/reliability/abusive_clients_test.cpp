@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/process_limits.h"
-#include "tests/support/exchange_fixture.h"
 #include "tests/reliability/vanishing_client.h"
+#include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service_system.h"
 

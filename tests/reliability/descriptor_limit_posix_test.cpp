@@ -60,9 +60,9 @@ unsigned long softFileLimit(pid_t pid) {
 // The number of descriptors process `pid` holds open.
 int openDescriptors(pid_t pid) {
   std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-  return static_cast<int>(std::distance(
-      std::filesystem::directory_iterator(fds),
-      std::filesystem::directory_iterator()));
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator(fds),
+                    std::filesystem::directory_iterator()));
 }
 
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
@@ -103,8 +103,8 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   // Every connection is open in the service at once before any request
   // comes, so none of their socket numbers is free for reuse.
   ASSERT_TRUE(service->waitForCount(Stream::kErr, " accepts socket ",
-                                   kSilent + kClients,
-                                   std::chrono::seconds(60)));
+                                    kSilent + kClients,
+                                    std::chrono::seconds(60)));
   for (int i = 0; i < kClients; ++i) {
     ASSERT_TRUE(clients[i]->send(
         httpPost(printEnvelope("client " + std::to_string(i), 1))));
@@ -147,9 +147,9 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
   std::filesystem::create_directory(workingDir);
   int port = freePort();
   writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
-  auto service = startServiceFromShell(
-      dir, "ulimit -n " + std::to_string(kHardLimit) +
-               " && exec \"$0\" \"$@\"");
+  auto service =
+      startServiceFromShell(dir, "ulimit -n " + std::to_string(kHardLimit) +
+                                     " && exec \"$0\" \"$@\"");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
   ASSERT_EQ(softFileLimit(service->pid()),
             static_cast<unsigned long>(kHardLimit));
@@ -164,7 +164,7 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
       ASSERT_TRUE(held.back()->send(kPartialHead));
     }
     ASSERT_TRUE(service->waitForCount(Stream::kErr, " accepts socket ",
-                                     1 + static_cast<int>(held.size())));
+                                      1 + static_cast<int>(held.size())));
   };
   // Counting starts once the first connection's socket is surely closed.
   ASSERT_NO_FATAL_FAILURE(hold(kMeasured));

@@ -90,9 +90,9 @@ class BrowserDemoTest : public ::testing::Test {
 
     simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
-    writeConfig(dir_, multiInstanceConfig(servicePort_,
-                                          {{kPrinter, dir_.path()}},
-                                          listenerSettings_));
+    writeConfig(dir_,
+                multiInstanceConfig(servicePort_, {{kPrinter, dir_.path()}},
+                                    listenerSettings_));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
 
@@ -193,9 +193,9 @@ class BrowserHttpsDemoTest : public BrowserDemoTest {
 };
 
 TEST_F(BrowserHttpsDemoTest, PagePrintsThroughHttps) {
-  std::string page = pageAfterPrint(
-      "https://localhost:" + std::to_string(servicePort_) + "/",
-      "Coffee%0ATotal", "1");
+  std::string page =
+      pageAfterPrint("https://localhost:" + std::to_string(servicePort_) + "/",
+                     "Coffee%0ATotal", "1");
   EXPECT_NE(
       page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
       std::string::npos)
@@ -241,7 +241,7 @@ class TrustedOriginBrowserTest : public BrowserDemoTest {
  protected:
   TrustedOriginBrowserTest() {
     listenerSettings_ = "<AllowedOrigins value=\"http://127.0.0.1:" +
-                       std::to_string(pagePort_) + "\"/>";
+                        std::to_string(pagePort_) + "\"/>";
   }
 };
 
@@ -281,10 +281,10 @@ TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
       << received;
   EXPECT_EQ(received.find("POST "), std::string::npos) << received;
   std::string out = service_->output(Stream::kOut);
-  EXPECT_NE(out.find(serviceText("Origin not allowed: http://127.0.0.1:" +
-                                 std::to_string(otherPort) +
-                                 ", request refused\n")),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(serviceText("Origin not allowed: http://127.0.0.1:" +
+                           std::to_string(otherPort) + ", request refused\n")),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("print:"), std::string::npos) << out;
 }

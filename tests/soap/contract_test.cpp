@@ -377,8 +377,7 @@ TEST_F(ContractTest, BindingFaultsHaveTheirCodesAndTexts) {
                "<ns:print><ticket>never</ticket></ns:print><foo>1</foo>"),
        "SOAP-ENV:Client", kTagFault + "'foo'"},
       {"reference to no character", Soap::k11,
-       printRequest(Soap::k11, "<ticket>never&#0;</ticket>"),
-       "SOAP-ENV:Client",
+       printRequest(Soap::k11, "<ticket>never&#0;</ticket>"), "SOAP-ENV:Client",
        "Validation constraint violation: character reference '&amp;#0;' "
        "that names no character in element 'ticket'"},
       {"SOAP 1.2, undefined entity", Soap::k12,
@@ -405,9 +404,8 @@ TEST_F(ContractTest, BindingFaultsHaveTheirCodesAndTexts) {
   // print writes its line before the reply goes out, so once a later call's
   // line is there, any line of the failed requests would be there too.
   post(printRequest(Soap::k11, "<ticket>after faults</ticket>"));
-  EXPECT_TRUE(
-      service_->waitFor(Stream::kOut,
-                        serviceText("print:after faults printer:0\n")));
+  EXPECT_TRUE(service_->waitFor(Stream::kOut,
+                                serviceText("print:after faults printer:0\n")));
   EXPECT_EQ(service_->output(Stream::kOut).find("print:never"),
             std::string::npos);
 }

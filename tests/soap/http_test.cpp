@@ -433,9 +433,8 @@ TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
         reply("403 Forbidden", kXmlType,
               bareFault("Origin not allowed: " + row.shownOrigin), kVaryOrigin))
         << row.name;
-    ASSERT_TRUE(
-        service_->waitForCount(Stream::kOut, serviceText("request refused\n"),
-                               ++refusals))
+    ASSERT_TRUE(service_->waitForCount(
+        Stream::kOut, serviceText("request refused\n"), ++refusals))
         << row.name;
     EXPECT_NE(service_->output(Stream::kOut)
                   .find(serviceText("Origin not allowed: " + row.shownOrigin +

@@ -35,9 +35,16 @@ class HttpsTest : public ExchangeTest {
   // authority alone, with `options` before the URL.
   std::unique_ptr<ChildProcess> curl(const std::vector<std::string>& options) {
     std::vector<std::string> arguments = {
-        "--silent", "--show-error", "--include", "--max-time", "20",
-        "--cacert", certificates_.authority, "--header",
-        "Content-Type: text/xml; charset=utf-8", "--data-binary",
+        "--silent",
+        "--show-error",
+        "--include",
+        "--max-time",
+        "20",
+        "--cacert",
+        certificates_.authority,
+        "--header",
+        "Content-Type: text/xml; charset=utf-8",
+        "--data-binary",
         "@" + dir().file("request.xml")};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back("https://localhost:" + std::to_string(port()) + "/");
@@ -51,7 +58,8 @@ class HttpsTest : public ExchangeTest {
         << client->output(Stream::kErr);
     std::string reply = client->output(Stream::kOut);
     // The simulator numbers its replies.
-    EXPECT_TRUE(std::regex_match(resultOf(reply), std::regex(R"(OK \d+\\nA\\nB)")))
+    EXPECT_TRUE(
+        std::regex_match(resultOf(reply), std::regex(R"(OK \d+\\nA\\nB)")))
         << reply;
     EXPECT_NE(reply.find("\r\nAccess-Control-Allow-Origin: *\r\n"),
               std::string::npos)
@@ -92,11 +100,10 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
                         {"TLS 1.3", TLS1_3_VERSION, true}};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    TlsExchange exchange =
-        TlsClient(certificates_.authority, row.version).roundTrip(port(), request);
+    TlsExchange exchange = TlsClient(certificates_.authority, row.version)
+                               .roundTrip(port(), request);
     EXPECT_EQ(exchange.handshakeDone, row.accepted);
-    EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0,
-              row.accepted)
+    EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0) == 0, row.accepted)
         << exchange.reply;
   }
   // The connection thread reports what no hook of the engine saw.
@@ -139,19 +146,21 @@ TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("printer"));
   int port = freePort();
-  writeConfig(dir, "<configuration><appSettings>"
-                   "<add key=\"serverPort\" value=\"" + std::to_string(port) +
-                   "\"/><add key=\"workingDir\" value=\"" +
-                   servicePath(dir.file("printer")) +
-                   "\"/><add key=\"serverCertificate\" value=\"" +
-                   servicePath(certificates.certificate) +
-                   "\"/><add key=\"serverKey\" value=\"" +
-                   servicePath(certificates.key) +
-                   "\"/></appSettings></configuration>");
+  writeConfig(
+      dir,
+      "<configuration><appSettings>"
+      "<add key=\"serverPort\" value=\"" +
+          std::to_string(port) + "\"/><add key=\"workingDir\" value=\"" +
+          servicePath(dir.file("printer")) +
+          "\"/><add key=\"serverCertificate\" value=\"" +
+          servicePath(certificates.certificate) +
+          "\"/><add key=\"serverKey\" value=\"" +
+          servicePath(certificates.key) + "\"/></appSettings></configuration>");
   auto service = startListeningService(dir);
   ASSERT_NE(service, nullptr);
-  TlsExchange exchange = TlsClient(certificates.authority).roundTrip(
-      port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  TlsExchange exchange =
+      TlsClient(certificates.authority)
+          .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
       << exchange.reply;
 }
@@ -193,10 +202,12 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
 TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
   TempDir identity;
   TestCertificates certificates = makeTestCertificates(identity);
-  runOpenssl(identity, {"genpkey", "-algorithm", "RSA", "-pkeyopt",
-                        "rsa_keygen_bits:2048", "-out", identity.file("other.key")});
-  runOpenssl(identity, {"genpkey", "-algorithm", "EC", "-pkeyopt",
-                        "ec_paramgen_curve:P-256", "-out", identity.file("ec.key")});
+  runOpenssl(identity,
+             {"genpkey", "-algorithm", "RSA", "-pkeyopt",
+              "rsa_keygen_bits:2048", "-out", identity.file("other.key")});
+  runOpenssl(identity,
+             {"genpkey", "-algorithm", "EC", "-pkeyopt",
+              "ec_paramgen_curve:P-256", "-out", identity.file("ec.key")});
   runOpenssl(identity, {"pkey", "-in", certificates.key, "-aes256", "-passout",
                         "pass:secret", "-out", identity.file("encrypted.key")});
   struct Case {
@@ -211,8 +222,8 @@ TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
        false, "No such file or directory"},
       {"a key for a certificate", certificates.key, certificates.key, false,
        "no start line"},
-      {"a directory for a key", certificates.certificate, identity.path(),
-       true, "\nDescription: "},
+      {"a directory for a key", certificates.certificate, identity.path(), true,
+       "\nDescription: "},
       {"another RSA key", certificates.certificate, identity.file("other.key"),
        true, "key values mismatch"},
       {"an EC key for an RSA certificate", certificates.certificate,
@@ -223,13 +234,14 @@ TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     TempDir dir;
-    writeConfig(dir, multiInstanceConfig(
-                         freePort(), {},
-                         tlsSettings({"", row.certificate, row.key})));
+    writeConfig(
+        dir, multiInstanceConfig(freePort(), {},
+                                 tlsSettings({"", row.certificate, row.key})));
     auto service = startService(dir);
     EXPECT_EQ(service->waitExit(), 1);
     std::string err = service->output(Stream::kErr);
-    std::string failed = row.keyFails ? "the server key" : "the server certificate";
+    std::string failed =
+        row.keyFails ? "the server key" : "the server certificate";
     EXPECT_EQ(err.rfind("Couldn't load " + failed + " <tls_listener.cpp@", 0),
               0u)
         << err;

@@ -12,15 +12,13 @@ TEST(NarrowTextTest, CharactersBecomeOneByteEach) {
     char32_t c;
     char byte;
   } cases[] = {
-      {U'A', 'A'},        {0x01, '\x01'},     {0x7F, '\x7F'},
-      {0x80, '\x80'},     {0x9F, '\x9F'},     {0xE8, '\xE8'},
-      {0xFF, '\xFF'},     {0x20AC, '\x80'},   {0x201A, '\x82'},
-      {0x0192, '\x83'},   {0x2026, '\x85'},   {0x0160, '\x8A'},
-      {0x0152, '\x8C'},   {0x017D, '\x8E'},   {0x2018, '\x91'},
-      {0x201D, '\x94'},   {0x2014, '\x97'},   {0x2122, '\x99'},
-      {0x0153, '\x9C'},   {0x017E, '\x9E'},   {0x0178, '\x9F'},
-      {0x0100, '?'},      {0x010A, '?'},      {0x0400, '?'},
-      {0xFFFD, '?'},      {0x1F600, '?'},     {0x10FFFF, '?'},
+      {U'A', 'A'},      {0x01, '\x01'},   {0x7F, '\x7F'},   {0x80, '\x80'},
+      {0x9F, '\x9F'},   {0xE8, '\xE8'},   {0xFF, '\xFF'},   {0x20AC, '\x80'},
+      {0x201A, '\x82'}, {0x0192, '\x83'}, {0x2026, '\x85'}, {0x0160, '\x8A'},
+      {0x0152, '\x8C'}, {0x017D, '\x8E'}, {0x2018, '\x91'}, {0x201D, '\x94'},
+      {0x2014, '\x97'}, {0x2122, '\x99'}, {0x0153, '\x9C'}, {0x017E, '\x9E'},
+      {0x0178, '\x9F'}, {0x0100, '?'},    {0x010A, '?'},    {0x0400, '?'},
+      {0xFFFD, '?'},    {0x1F600, '?'},   {0x10FFFF, '?'},
   };
   for (const auto& row : cases) {
     EXPECT_EQ(narrowByte(row.c), row.byte) << std::hex << "U+" << row.c;
@@ -32,12 +30,12 @@ TEST(NarrowTextTest, ReferencesNameTheirCharacters) {
     const char* name;
     char32_t c;
   } cases[] = {
-      {"#65", U'A'},         {"#x41", U'A'},       {"#X41", U'A'},
-      {"#x0000000041", U'A'}, {"#233", 0xE9},      {"#x20AC", 0x20AC},
-      {"#128512", 0x1F600},  {"#x10FFFF", 0x10FFFF}, {"#1", 0x01},
-      {"lt", U'<'},          {"gt", U'>'},         {"amp", U'&'},
-      {"quot", U'"'},        {"apos", U'\''},      {"nbsp", 0xA0},
-      {"eacute", 0xE9},      {"yuml", 0xFF},       {"THORN", 0xDE},
+      {"#65", U'A'},          {"#x41", U'A'},         {"#X41", U'A'},
+      {"#x0000000041", U'A'}, {"#233", 0xE9},         {"#x20AC", 0x20AC},
+      {"#128512", 0x1F600},   {"#x10FFFF", 0x10FFFF}, {"#1", 0x01},
+      {"lt", U'<'},           {"gt", U'>'},           {"amp", U'&'},
+      {"quot", U'"'},         {"apos", U'\''},        {"nbsp", 0xA0},
+      {"eacute", 0xE9},       {"yuml", 0xFF},         {"THORN", 0xDE},
   };
   for (const auto& row : cases) {
     char32_t c = 0;
@@ -48,10 +46,9 @@ TEST(NarrowTextTest, ReferencesNameTheirCharacters) {
 
 TEST(NarrowTextTest, ReferencesThatNameNoCharacterAreRefused) {
   const char* const errors[] = {
-      "#0",       "#x0",      "#-1",    "#x-1",       "#",
-      "#x",       "#12a",     "#xG1",   "#x110000",   "#1114112",
-      "#4294967297", "#xD800", "#xDFFF", "eur",       "Lt",
-      "",         "euro",     "# 65",   "#x41 ",
+      "#0",   "#x0",      "#-1",      "#x-1",        "#",      "#x",     "#12a",
+      "#xG1", "#x110000", "#1114112", "#4294967297", "#xD800", "#xDFFF", "eur",
+      "Lt",   "",         "euro",     "# 65",        "#x41 ",
   };
   for (const char* name : errors) {
     char32_t c = U'x';
@@ -71,10 +68,17 @@ TEST(NarrowTextTest, Utf8BytesBecomeNarrowText) {
        "\xE8\x80\xFF"},
       {"Windows-1252 characters", "\xE2\x82\xAC\xE2\x80\x94\xC5\x93",
        "\x80\x97\x9C"},
-      {"characters with no byte", "a\xC4\x80" "b\xC4\x8A" "c\xF0\x9F\x98\x80",
+      {"characters with no byte",
+       "a\xC4\x80"
+       "b\xC4\x8A"
+       "c\xF0\x9F\x98\x80",
        "a?b?c?"},
       {"a lone byte of ISO-8859-1", "caf\xE9!", "caf\xE9!"},
-      {"a sequence broken off", "\xE2\x82" "A", "\xE2\x82" "A"},
+      {"a sequence broken off",
+       "\xE2\x82"
+       "A",
+       "\xE2\x82"
+       "A"},
       {"a sequence cut at the end", "x\xE2\x82", "x\xE2\x82"},
       {"overlong forms", "\xC0\x80\xE0\x80\x80", "\xC0\x80\xE0\x80\x80"},
       {"surrogates", "\xED\xA0\x80", "\xED\xA0\x80"},

@@ -20,8 +20,8 @@ std::string multiInstanceConfig(int serverPort,
   for (const LinkConfig& link : links) {
     xml += "      <Config vesk1Password=\"" + link.password +
            "\" vesk1WaitTimeout=\"" + std::to_string(link.waitTimeout) +
-           "\" comPort=\"" + std::to_string(link.comPort) +
-           "\" workingDir=\"" + servicePath(link.workingDir) + "\"/>\n";
+           "\" comPort=\"" + std::to_string(link.comPort) + "\" workingDir=\"" +
+           servicePath(link.workingDir) + "\"/>\n";
   }
   return xml + "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n";
 }

@@ -8,8 +8,7 @@
 
 namespace testing_support {
 
-TempDir::TempDir()
-    : TempDir(std::filesystem::temp_directory_path().string()) {}
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
 
 TempDir::TempDir(const std::string& parent) {
   // A name no other test took: another test program may be making one in

@@ -16,8 +16,8 @@ namespace testing_support {
 void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments) {
   ChildProcess openssl(OPENSSL_PROGRAM, arguments, dir.path());
   if (openssl.waitExit(std::chrono::seconds(60)) != 0) {
-    throw std::runtime_error("openssl " + arguments.front() + " failed: " +
-                             openssl.output(Stream::kErr));
+    throw std::runtime_error("openssl " + arguments.front() +
+                             " failed: " + openssl.output(Stream::kErr));
   }
 }
 
@@ -27,12 +27,28 @@ TestCertificates makeTestCertificates(const TempDir& dir) {
   runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                    dir.file("ca.key"), "-out", made.authority, "-days", "2",
                    "-subj", "/CN=Varnolt test authority"});
-  runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                   made.key, "-out", made.certificate, "-days", "2", "-subj",
-                   "/CN=localhost", "-CA", made.authority, "-CAkey",
-                   dir.file("ca.key"), "-addext",
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
-                   "basicConstraints=CA:FALSE", "-addext",
+  runOpenssl(dir, {"req",
+                   "-x509",
+                   "-newkey",
+                   "rsa:2048",
+                   "-nodes",
+                   "-keyout",
+                   made.key,
+                   "-out",
+                   made.certificate,
+                   "-days",
+                   "2",
+                   "-subj",
+                   "/CN=localhost",
+                   "-CA",
+                   made.authority,
+                   "-CAkey",
+                   dir.file("ca.key"),
+                   "-addext",
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                   "-addext",
+                   "basicConstraints=CA:FALSE",
+                   "-addext",
                    "extendedKeyUsage=serverAuth"});
   return made;
 }
@@ -43,7 +59,8 @@ std::string publicKeyHash(const std::string& certificateFile) {
   if (!file) throw std::runtime_error("cannot open " + certificateFile);
   std::unique_ptr<X509, void (*)(X509*)> certificate(
       PEM_read_X509(file.get(), nullptr, nullptr, nullptr), X509_free);
-  if (!certificate) throw std::runtime_error("no certificate in " + certificateFile);
+  if (!certificate)
+    throw std::runtime_error("no certificate in " + certificateFile);
   unsigned char* der = nullptr;
   int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate.get()), &der);
   unsigned char digest[EVP_MAX_MD_SIZE];

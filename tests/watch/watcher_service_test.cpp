@@ -125,8 +125,8 @@ TEST_F(WatcherServiceTest, RenamingToAndFromAReplyNameGivesTheRenameLines) {
   ASSERT_TRUE(sawLine("Added: ZADUVUZ.001")) << console();
 
   EXPECT_EQ(console(), serviceText("File renamed. New name:  SR_ERR.001\n"
-                                    "File renamed. Old name:  SR_ERR.001\n"
-                                    "Added: ZADUVUZ.001\n"));
+                                   "File renamed. Old name:  SR_ERR.001\n"
+                                   "Added: ZADUVUZ.001\n"));
 }
 
 TEST_F(WatcherServiceTest, LinksSharingADirectoryEachReportTheirOwnNames) {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/console_line.h"
 #include "instances/exchange_names.h"
+#include "platform/console_line.h"
 #include "tools/driver_simulator/escapes.h"
 #include "tools/driver_simulator/reply_plan.h"
 
@@ -45,7 +45,8 @@ bool DriverLink::open(std::string* failure) {
 
 std::string DriverLink::serve() {
   serveWaitingRequest();
-  const std::string passwordName = directory_.fileName(instances::kPasswordFile);
+  const std::string passwordName =
+      directory_.fileName(instances::kPasswordFile);
   for (;;) {
     platform::ChangeBatch batch = changes_->next();
     if (batch.kind != platform::ChangeBatch::Kind::kChanges) {
@@ -104,8 +105,8 @@ void DriverLink::removeReplies() {
 }
 
 void DriverLink::say(const std::string& line) const {
-  platform::writeConsoleLine("COM " + instances::portSuffix(directory_.comPort()) +
-                         ": " + line);
+  platform::writeConsoleLine(
+      "COM " + instances::portSuffix(directory_.comPort()) + ": " + line);
 }
 
 }  // namespace simulator

@@ -17,8 +17,9 @@ bool Journal::open(const std::string& path) {
 void Journal::record(int32_t comPort, unsigned number,
                      const std::string& receipt) {
   if (file_ == nullptr) return;
-  std::string line = instances::portSuffix(comPort) + " #" + std::to_string(number) +
-                     " " + encodeEscapes(receipt) + "\n";
+  std::string line = instances::portSuffix(comPort) + " #" +
+                     std::to_string(number) + " " + encodeEscapes(receipt) +
+                     "\n";
   std::lock_guard<std::mutex> lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
