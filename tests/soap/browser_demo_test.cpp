@@ -116,6 +116,19 @@ class BrowserDemoTest : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(port) + "/";
   }
 
+  // The page's DOM after it has printed the receipt "Coffee", "Total" on the
+  // fixture's printer through `service`, checked to show it printed: the
+  // simulator echoes the receipt after its number, and the page shows the
+  // result's line-end escapes as line ends.
+  std::string pageAfterPrintingTwoLines(const std::string& service) {
+    std::string page = pageAfterPrint(service, "Coffee%0ATotal", "1");
+    EXPECT_NE(
+        page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
+        std::string::npos)
+        << page;
+    return page;
+  }
+
   // The page's DOM after it has sent `ticket` to `printer` at `service` and
   // shown the outcome; served from `pagePort`, by default the fixture's page
   // server.
@@ -150,15 +163,7 @@ class BrowserDemoTest : public ::testing::Test {
 };
 
 TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
-  std::string page =
-      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
-
-  // The simulator echoes the receipt after its number; the page shows the
-  // result's line-end escapes as line ends.
-  EXPECT_NE(
-      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
-      std::string::npos)
-      << page;
+  std::string page = pageAfterPrintingTwoLines(address(servicePort_));
   EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
             std::string::npos)
       << "the button is still disabled: " << page;
@@ -193,13 +198,8 @@ class BrowserHttpsDemoTest : public BrowserDemoTest {
 };
 
 TEST_F(BrowserHttpsDemoTest, PagePrintsThroughHttps) {
-  std::string page =
-      pageAfterPrint("https://localhost:" + std::to_string(servicePort_) + "/",
-                     "Coffee%0ATotal", "1");
-  EXPECT_NE(
-      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
-      std::string::npos)
-      << page;
+  pageAfterPrintingTwoLines(
+      "https://localhost:" + std::to_string(servicePort_) + "/");
   EXPECT_NE(readFile(dir_.file("RECV.log")).find("POST / HTTP/1.1\r\n"),
             std::string::npos);
 }
@@ -246,13 +246,7 @@ class TrustedOriginBrowserTest : public BrowserDemoTest {
 };
 
 TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
-  std::string page =
-      pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1");
-
-  EXPECT_NE(
-      page.find(outcomeSection("printed", "Printed", "OK 1\nCoffee\nTotal")),
-      std::string::npos)
-      << page;
+  pageAfterPrintingTwoLines(address(servicePort_));
   // The pre-flight and the POST were both answered for the page's own
   // origin, not for any.
   std::string sent = readFile(dir_.file("SENT.log"));
