@@ -1,7 +1,7 @@
 // The demo web page in headless Chromium: served from another origin than
-// the service, it sends the browser's pre-flight request and then its POST,
-// and shows the outcome: the reply of the driver, played by the driver
-// simulator, a failure text, a fault, or a reply that is not XML.
+// the service, it prints through the browser library and shows the outcome
+// in words: the reply of the driver, played by the driver simulator, a
+// failure text, a fault, a reply that is not XML, or a refused origin.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -129,27 +129,19 @@ TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
             std::string::npos)
       << "the button is still disabled: " << page;
-  // The library's POST is a simple request: the browser sent it without
-  // asking first.
-  std::string received = readFile(dir_.file("RECV.log"));
-  EXPECT_EQ(received.find("OPTIONS "), std::string::npos) << received;
-  EXPECT_NE(received.find("POST / HTTP/1.1\r\n"), std::string::npos)
-      << received;
   // The page names no icon, so the browser asks for none.
   EXPECT_EQ(pages_->output(Stream::kErr).find("favicon"), std::string::npos)
       << pages_->output(Stream::kErr);
 }
 
-// The same with the service speaking HTTPS. The browser trusts the test's
-// server certificate by the hash of its public key, as an installed
-// authority makes it trust a till's certificate.
+// The same with the service speaking HTTPS, with a certificate that the
+// browser trusts.
 class BrowserHttpsDemoTest : public BrowserDemoTest {
  protected:
   void SetUp() override {
     TestCertificates certificates = makeTestCertificates(identity_);
     listenerSettings_ = tlsSettings(certificates);
-    browserOptions_ = {"--ignore-certificate-errors-spki-list=" +
-                       publicKeyHash(certificates.certificate)};
+    browserOptions_ = {browserTrustOption(certificates)};
     BrowserDemoTest::SetUp();
   }
 

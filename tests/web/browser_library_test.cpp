@@ -62,24 +62,47 @@ class BrowserLibraryTest : public ::testing::Test {
     fs::copy_file(VARNOLT_WEB_DIR "/varnolt.js", pagesDir_.file("varnolt.js"));
     fs::copy_file(VARNOLT_TEST_WEB_DIR "/outcome_page.html",
                   pagesDir_.file("outcome_page.html"));
-    pages_ = std::make_unique<ChildProcess>(
-        python,
-        std::vector<std::string>{VARNOLT_TEST_WEB_DIR "/page_server.py",
-                                 std::to_string(pagePort_), pagesDir_.path()},
-        pagesDir_.path());
-    ASSERT_TRUE(pages_->waitFor(Stream::kOut, "Serving"))
-        << pages_->output(Stream::kErr);
+    // A port found free may be taken by another program's connection before
+    // a server binds it, on a machine busy with other tests; a server that
+    // cannot bind is started again on another port.
+    for (int attempt = 0; attempt < 3 && pages_ == nullptr; ++attempt) {
+      pages_ = std::make_unique<ChildProcess>(
+          python,
+          std::vector<std::string>{VARNOLT_TEST_WEB_DIR "/page_server.py",
+                                   std::to_string(pagePort_), pagesDir_.path()},
+          pagesDir_.path());
+      if (pages_->waitFor(Stream::kOut, "Serving")) break;
+      std::string err = pages_->output(Stream::kErr);
+      ASSERT_NE(err.find("Address already in use"), std::string::npos) << err;
+      pages_.reset();
+      pagePort_ = freePort();
+    }
+    ASSERT_NE(pages_, nullptr) << "no port could be bound";
 
     simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
     std::filesystem::create_directory(silentDir_);
-    writeConfig(dir_, multiInstanceConfig(
-                          servicePort_,
-                          {{kPrinter, dir_.path()},
-                           {kSilentPrinter, silentDir_, "secret", 60000}},
-                          listenerSettings_));
-    service_ = startListeningService(dir_);
-    ASSERT_NE(service_, nullptr) << "no listener line";
+    ASSERT_NO_FATAL_FAILURE(startServiceOnFreePort());
+  }
+
+  // The service on servicePort_, or on another port where that one was
+  // taken in the meantime, as for the page server.
+  void startServiceOnFreePort() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      writeConfig(dir_, multiInstanceConfig(
+                            servicePort_,
+                            {{kPrinter, dir_.path()},
+                             {kSilentPrinter, silentDir_, "secret", 60000}},
+                            listenerSettings_));
+      service_ = startService(dir_);
+      if (service_->waitFor(Stream::kErr, "Socket connection successful")) {
+        return;
+      }
+      std::string err = service_->output(Stream::kErr);
+      ASSERT_NE(err.find("Address already in use"), std::string::npos) << err;
+      servicePort_ = freePort();
+    }
+    FAIL() << "no port could be bound";
   }
 
   std::string serviceAddress() const {
@@ -247,27 +270,22 @@ TEST_F(RefusedOriginBrowserTest, RefusalIsToldFromAStoppedService) {
   EXPECT_EQ(printTwoLines(serviceAddress()), kUnreachable);
 }
 
-// The service speaks HTTPS; the browser trusts the test's server
-// certificate by the hash of its public key, as an installed authority
-// makes it trust a till's certificate.
+// The service speaks HTTPS, with a certificate that the browser trusts.
 class HttpsBrowserLibraryTest : public BrowserLibraryTest {
  protected:
   void SetUp() override {
-    TestCertificates certificates = makeTestCertificates(identity_);
-    listenerSettings_ = tlsSettings(certificates);
-    trustServer_ = {"--ignore-certificate-errors-spki-list=" +
-                    publicKeyHash(certificates.certificate)};
+    listenerSettings_ = tlsSettings(certificates_);
     BrowserLibraryTest::SetUp();
   }
 
   TempDir identity_;
-  std::vector<std::string> trustServer_;
+  TestCertificates certificates_ = makeTestCertificates(identity_);
 };
 
 TEST_F(HttpsBrowserLibraryTest, PrintsOverHttps) {
   EXPECT_EQ(
       printTwoLines("https://localhost:" + std::to_string(servicePort_) + "/",
-                    trustServer_),
+                    {browserTrustOption(certificates_)}),
       kPrinted);
 }
 
