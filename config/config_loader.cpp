@@ -115,12 +115,13 @@ void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
 
 }  // namespace
 
-void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
-                       TlsSettings& tls, AccessSettings& access) {
+void loadConfiguration(const std::string& fileName, int32_t& serverPort,
+                       instances::InstanceTable& table, TlsSettings& tls,
+                       AccessSettings& access) {
   TiXmlDocument document;
-  loadDocument(document, kConfigFileName);
+  loadDocument(document, fileName.c_str());
   const TiXmlElement& configuration =
-      requiredChild(document, "configuration", kConfigFileName);
+      requiredChild(document, "configuration", fileName);
   const TiXmlElement* appSettings =
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");

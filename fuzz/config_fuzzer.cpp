@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config::TlsSettings tls;
   config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, table, tls, access);
+    config::loadConfiguration(config::kConfigFileName, serverPort, table, tls,
+                              access);
   } catch (const std::runtime_error& failure) {
     // The host writes the message as the only word on the failure.
     if (*failure.what() == '\0') std::abort();

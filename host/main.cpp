@@ -1,6 +1,19 @@
-// Varnolt: a SOAP-over-HTTP front for receipt-printer drivers. It takes no
-// arguments; its settings come from Varnolt.exe.config in the current
-// directory.
+// Varnolt: a SOAP-over-HTTP front for receipt-printer drivers. Its settings
+// come from Varnolt.exe.config in the current directory, or from the file
+// that `--config PATH` names.
+#include <cstdio>
+#include <string>
+
+#include "host/command_line.h"
 #include "host/service_host.h"
 
-int main() { host::runService(); }
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<host::CommandLine> commandLine =
+      host::parseCommandLine(argc, argv, &error);
+  if (!commandLine) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  host::runService(*commandLine);
+}

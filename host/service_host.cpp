@@ -157,7 +157,7 @@ void shutDown(soap& listener) {
 
 }  // namespace
 
-void runService() {
+void runService(const CommandLine& commandLine) {
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
@@ -175,7 +175,8 @@ void runService() {
   // Read by every connection's hooks, so it lives as long as the process.
   static config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, instanceTable, tls, access);
+    config::loadConfiguration(commandLine.configFile, serverPort, instanceTable,
+                              tls, access);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }

@@ -89,6 +89,37 @@ TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
   EXPECT_EQ(service_->output(Stream::kOut), line);
 }
 
+// The configuration file named on the command line is read wherever the
+// service runs, and failures name it; the engine's logs stay in the current
+// directory.
+TEST_F(ServiceHostTest, ConfigOptionNamesTheFileToRead) {
+  std::filesystem::create_directory(dir_.file("etc"));
+  std::filesystem::create_directory(dir_.file("run"));
+  const std::string configFile = dir_.file("etc/till.config");
+  writeFile(configFile, multiInstanceConfig(port_, {{1, dir_.path()}}));
+  TempDir run;
+  auto service = startService(run, {"--config", servicePath(configFile)});
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
+  EXPECT_TRUE(fileExists(run.file("RECV.log")));
+  EXPECT_FALSE(fileExists(dir_.file("etc/RECV.log")));
+
+  auto missing =
+      startService(run, {"--config=" + servicePath(dir_.file("none.config"))});
+  EXPECT_EQ(missing->waitExit(), 1);
+  EXPECT_NE(missing->output(Stream::kErr)
+                .find("Couldn't load " + servicePath(dir_.file("none.config"))),
+            std::string::npos)
+      << missing->output(Stream::kErr);
+
+  auto withoutPath = startService(run, {"--config"});
+  EXPECT_EQ(withoutPath->waitExit(), 1);
+  EXPECT_EQ(withoutPath->output(Stream::kErr),
+            serviceText(
+                "Option --config needs the path of the configuration file\n"));
+}
+
 // A service that cannot watch one of its printers has not started.
 TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   std::string first = dir_.file("first");
