@@ -149,6 +149,59 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   }
 }
 
+// After the configuration lines, one line tells how the service is exposed.
+TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
+  const struct {
+    const char* settings;
+    std::string exposure;
+  } cases[] = {
+      {"", "0.0.0.0:%d (HTTP), allowed origins: any"},
+      {"<ServerAddress value=\"127.0.0.1\"/>"
+       "<AllowedOrigins value=\"HTTPS://POS.example.com:443 "
+       "http://127.0.0.1:8081/\"/>",
+       "127.0.0.1:%d (HTTP), allowed origins: https://pos.example.com, "
+       "http://127.0.0.1:8081"},
+      {"<AllowedOrigins value=\"\"/>",
+       "0.0.0.0:%d (HTTP), allowed origins: none"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.settings);
+    TempDir dir;
+    int port = freePort();
+    writeConfig(dir,
+                multiInstanceConfig(port, {{1, dir.path()}}, row.settings));
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr) << "no listener line";
+    std::string exposure = row.exposure;
+    exposure.replace(exposure.find("%d"), 2, std::to_string(port));
+    // Standard output is a pipe of its own, read apart from the listener
+    // line's.
+    ASSERT_TRUE(service->waitFor(Stream::kOut, exposure));
+    EXPECT_EQ(service->output(Stream::kOut),
+              serviceText("ComPort: 1, ServerPort: " + std::to_string(port) +
+                          ", Vesk1WaitTimeout: 10000, WorkingDir: " +
+                          servicePath(dir.path()) + "\nListening on " +
+                          exposure + "\n"));
+  }
+}
+
+// A server port of 0 lets the system choose one, which the start line shows
+// and which then serves.
+TEST_F(ServiceHostTest, ServerPortZeroListensOnThePortTheStartLineShows) {
+  writeConfig(dir_, multiInstanceConfig(0, {}));
+  auto service = startListeningService(dir_);
+  ASSERT_NE(service, nullptr) << "no listener line";
+  ASSERT_TRUE(service->waitFor(Stream::kOut, "allowed origins: any"));
+  std::smatch match;
+  std::string out = service->output(Stream::kOut);
+  ASSERT_TRUE(std::regex_search(
+      out, match, std::regex(R"(^Listening on 0\.0\.0\.0:(\d+) \(HTTP\))")))
+      << out;
+  int port = std::stoi(match[1]);
+  EXPECT_NE(port, 0);
+  EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
+}
+
 // The user sees why the service ended; the engine's log keeps its line.
 TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
