@@ -1,6 +1,7 @@
-// The service's command line. The one option names the configuration file;
-// without it the service reads Varnolt.exe.config from its current
-// directory. Other arguments are ignored. Main thread, at start.
+// What the command line asks of the program: serve (the default), or only
+// show its version or its help; and which configuration file to read.
+// Words it does not know are ignored, as they always were. Main thread, at
+// start.
 #ifndef HOST_COMMAND_LINE_H_
 #define HOST_COMMAND_LINE_H_
 
@@ -9,18 +10,29 @@
 
 namespace host {
 
+enum class ProgramAction { kServe, kShowVersion, kShowHelp };
+
 struct CommandLine {
+  ProgramAction action = ProgramAction::kServe;
   // The configuration file, as given: a relative path is taken from the
-  // current directory.
+  // current directory. Varnolt.exe.config unless --config names another.
   std::string configFile;
 };
 
-// Reads `--config PATH` or `--config=PATH` from the `argc` words of `argv`
-// after the program's name; a later --config replaces an earlier one.
-// Returns the command line, or nullopt with a message in `error` when
-// --config has no path (it is the last word, or the path is empty).
+// Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
+// decides; "-h" and "/?" ask for the help too. "--config PATH" or
+// "--config=PATH" names the configuration file; a later one replaces an
+// earlier one. Returns nullopt with a message in `error` when a --config
+// before any --version or --help has no path (it is the last word, or the
+// path is empty).
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
                                             std::string* error);
+
+// "Varnolt " and the program's version, with a line end.
+const char* versionText();
+
+// What the program reads and writes, and its options, with line ends.
+const char* helpText();
 
 }  // namespace host
 

@@ -83,10 +83,13 @@ TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
 
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
-  // No line of a configured printer, only the call's own.
+  // No line of a configured printer, only the start line and the call's.
   const std::string line = serviceText("print:x printer:9\n");
   ASSERT_TRUE(service_->waitFor(Stream::kOut, line));
-  EXPECT_EQ(service_->output(Stream::kOut), line);
+  EXPECT_EQ(service_->output(Stream::kOut),
+            serviceText("Listening on 0.0.0.0:" + std::to_string(port_) +
+                        " (HTTP), allowed origins: any\n") +
+                line);
 }
 
 // The configuration file named on the command line is read wherever the
