@@ -169,10 +169,11 @@
     });
   }
 
-  // The text of the first element of `xml` with the local name `name`, in
-  // any namespace prefix; null when there is none. Enough for the service's
-  // replies, whose elements of interest hold text only.
-  function elementText(xml, name) {
+  // The markup inside the first element of `xml` with the local name
+  // `name`, in any namespace prefix; null when there is none. Enough for the
+  // service's replies, whose elements of interest hold text only or, for a
+  // SOAP 1.2 fault's Reason, one element of text.
+  function elementContent(xml, name) {
     const start = new RegExp("<(?:([\\w.-]+):)?" + name +
                              "(?=[\\s/>])[^>]*?(/?)>").exec(xml);
     if (!start) return null;
@@ -181,7 +182,12 @@
     const from = start.index + start[0].length;
     const end = xml.indexOf("</" + tag, from);
     if (end < 0) return null;
-    return decodeXmlText(xml.slice(from, end));
+    return xml.slice(from, end);
+  }
+
+  function elementText(xml, name) {
+    const content = elementContent(xml, name);
+    return content === null ? null : decodeXmlText(content);
   }
 
   function isSoapXml(body) {
@@ -206,7 +212,7 @@
       return {kind: "notPrinted", failure: failure.failure, text,
               reason: failure.reason, mayHavePrinted: failure.mayHavePrinted};
     }
-    const reason = elementText(body, "Reason");
+    const reason = elementContent(body, "Reason");
     const faultText = reason !== null ? elementText(reason, "Text") :
                                         elementText(body, "faultstring");
     if (faultText !== null) {

@@ -140,7 +140,7 @@ test("faults are refusals, the origin's refusal an outcome of its own", () => {
       '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://www.w3.org/2003/05/soap-envelope">' +
       "<SOAP-ENV:Body><SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>" +
       "SOAP-ENV:Sender</SOAP-ENV:Value></SOAP-ENV:Code><SOAP-ENV:Reason>" +
-      '<SOAP-ENV:Text xml:lang="en">Method &apos;x&apos; not implemented' +
+      '<SOAP-ENV:Text xml:lang="en">Method &apos;&amp;lt;x&apos; not implemented' +
       "</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault></SOAP-ENV:Body>" +
       "</SOAP-ENV:Envelope>\r\n";
   const bareFault = '<?xml version="1.0" encoding="UTF-8"?>\n' +
@@ -154,7 +154,7 @@ test("faults are refusals, the origin's refusal an outcome of its own", () => {
       faultText: "Data required for operation", mayHavePrinted: false}],
     [400, soap12Fault,
      {kind: "refused", status: 400, faultCode: "SOAP-ENV:Sender",
-      faultText: "Method 'x' not implemented", mayHavePrinted: false}],
+      faultText: "Method '&lt;x' not implemented", mayHavePrinted: false}],
     [405, bareFault,
      {kind: "refused", status: 405, faultCode: "SOAP-ENV:Client",
       faultText: "HTTP GET method not implemented", mayHavePrinted: false}],
