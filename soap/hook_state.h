@@ -30,8 +30,10 @@ struct EngineFunctions {
   int (*poll)(soap*) = nullptr;
 };
 
-// How the current request's Origin header was judged.
-enum class OriginVerdict { kAbsent, kAllowed, kRefused };
+// How the current request's Origin header was judged. A refused pre-flight
+// (OPTIONS) is told from other refused requests: only the reply to a
+// request that the page made itself lets the page read its refusal.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused, kRefusedPreflight };
 
 struct HookState {
   EngineFunctions engine;
