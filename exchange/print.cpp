@@ -4,6 +4,7 @@
 
 #include "exchange/driver_exchange.h"
 #include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/fair_turn.h"
@@ -31,7 +32,7 @@ std::string print(const char* ticket, int32_t printer) {
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
-  std::lock_guard<platform::FairTurn> turn(*instance->exchangeTurn);
+  std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
   return runExchange(*instance, receipt);
 }
 

@@ -17,7 +17,7 @@ void showReceiptsOnConsole(bool show);
 
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
 // which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: host start-up has finished.
+// returned text. REQUIRES: every link has started (instances::startLink()).
 std::string print(const char* ticket, int32_t printer);
 
 }  // namespace exchange
