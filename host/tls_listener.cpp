@@ -19,6 +19,17 @@ constexpr unsigned short kTlsFlags = SOAP_SSL_NO_AUTHENTICATION |
                                      SOAP_SSL_NO_DEFAULT_CA_PATH |
                                      SOAP_TLSv1_2 | SOAP_TLSv1_3;
 
+// Naming a session context turns on the listener's session cache, which
+// every connection's context shares: a client that connects again resumes
+// its session, while it lasts, instead of a full handshake. Every print is a
+// connection of its own, so without it each one would pay for signing with
+// the server's key.
+constexpr char kSessionContext[] = "Varnolt";
+constexpr long kSessionSeconds = 2 * 60 * 60;
+// A shop has a few devices that print; the bound keeps a flood of
+// handshakes from growing the process. The oldest sessions go first.
+constexpr long kCachedSessions = 1024;
+
 // OpenSSL's reasons for the failure just seen, oldest first; empties its
 // error queue.
 std::string openSslReasons() {
@@ -48,7 +59,8 @@ int noPassPhrase(char*, int, int, void*) { return 0; }
 
 void enableTls(soap* listener, const config::TlsSettings& tls) {
   if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr) != SOAP_OK) {
+                              nullptr, nullptr, nullptr,
+                              kSessionContext) != SOAP_OK) {
     const char* fault = *soap_faultstring(listener);
     config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
                         std::string("\nDescription: ") +
@@ -56,6 +68,13 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
                             openSslReasons());
   }
   SSL_CTX* context = listener->ctx;
+  SSL_CTX_set_timeout(context, kSessionSeconds);
+  SSL_CTX_sess_set_cache_size(context, kCachedSessions);
+  // Many clients close without a close_notify of their own once the reply
+  // has come. Where the engine waits for one, OpenSSL would take that end
+  // for an error and drop the session from the cache; the reply is complete
+  // by then, and a request cut short fails to parse as over plain HTTP.
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
   const std::string& certificate = *tls.certificateFile;
   const std::string& key = *tls.keyFile;

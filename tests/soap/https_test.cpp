@@ -122,6 +122,28 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
   EXPECT_NE(trace.find("unsupported protocol"), std::string::npos) << trace;
 }
 
+// Every print is a connection of its own: a client that comes back resumes
+// its session, by its id over TLS 1.2 and by a ticket over TLS 1.3, and
+// prints as after a full handshake; another client's first connection does
+// not.
+TEST_F(HttpsTest, ReturningClientsResumeTheirSessions) {
+  const std::string request = httpPost(printEnvelope("A\\nB", kPrinter));
+  for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+    SCOPED_TRACE(version == TLS1_2_VERSION ? "TLS 1.2" : "TLS 1.3");
+    TlsClient client(certificates_.authority, version);
+    TlsSession session;
+    for (bool resumes : {false, true, true}) {
+      TlsExchange exchange = client.roundTrip(port(), request, 30, &session);
+      EXPECT_EQ(exchange.resumed, resumes);
+      EXPECT_TRUE(std::regex_match(resultOf(exchange.reply),
+                                   std::regex(R"(OK \d+\\nA\\nB)")))
+          << exchange.reply;
+    }
+    TlsSession newcomer;
+    EXPECT_FALSE(client.roundTrip(port(), request, 30, &newcomer).resumed);
+  }
+}
+
 TEST_F(HttpsTest, PlainHttpFailsOnlyItsOwnConnection) {
   std::string answer =
       roundTrip(port(), httpPost(printEnvelope("plain", kPrinter)));
