@@ -1,9 +1,9 @@
 // OpenSSL keeps the system's configuration here, which only the
-// administrator can change; it initialises itself on first use.
-#include "host/tls_listener.h"
+// administrator can change; it reads it when it starts.
+#include "host/openssl_setup.h"
 
 namespace host {
 
-void initialiseOpenssl() {}
+void restrictOpensslConfiguration() {}
 
 }  // namespace host

@@ -3,11 +3,11 @@
 // OPENSSL_CONF names, so the service reads none.
 #include <openssl/crypto.h>
 
-#include "host/tls_listener.h"
+#include "host/openssl_setup.h"
 
 namespace host {
 
-void initialiseOpenssl() {
+void restrictOpensslConfiguration() {
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }
 

@@ -227,6 +227,39 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
   EXPECT_TRUE(exchange.handshakeDone);
 }
 
+// OpenSSL starts only for a listener with a certificate: without one the
+// service does not even open the configuration file that OPENSSL_CONF names,
+// here a FIFO, which holds up whoever opens it to read until a writer comes.
+TEST(HttpsStartUpTest, OpensslStartsOnlyForTls) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "the Windows service reads no OpenSSL configuration";
+  }
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  std::string fifo = identity.file("openssl.cnf");
+  ChildProcess mkfifo("/usr/bin/mkfifo", {fifo}, identity.path());
+  ASSERT_EQ(mkfifo.waitExit(), 0) << mkfifo.output(Stream::kErr);
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+    TempDir dir;
+    writeConfig(dir, multiInstanceConfig(freePort(), {},
+                                         tls ? tlsSettings(certificates) : ""));
+    std::vector<std::string> command = {"/usr/bin/env", "OPENSSL_CONF=" + fifo};
+    command.insert(command.end(), serviceCommand().begin(),
+                   serviceCommand().end());
+    auto service = startCommand(command, {}, dir.path());
+    if (tls) {
+      // Its writer ends once the service has opened it, and the service
+      // reads an empty configuration.
+      ChildProcess writer("/bin/sh", {"-c", ": > \"$0\"", fifo},
+                          identity.path());
+      EXPECT_EQ(writer.waitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+        << service->output(Stream::kErr);
+  }
+}
+
 // Start-up with TLS settings that cannot serve: the loader's kind of message
 // on standard error, status 1, and no listener.
 TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
