@@ -20,11 +20,13 @@ constexpr unsigned short kTlsFlags = SOAP_SSL_NO_AUTHENTICATION |
                                      SOAP_SSL_NO_DEFAULT_CA_PATH |
                                      SOAP_TLSv1_2 | SOAP_TLSv1_3;
 
-// Naming a session context turns on the listener's session cache, which
-// every connection's context shares: a client that connects again resumes
-// its session, while it lasts, instead of a full handshake. Every print is a
-// connection of its own, so without it each one would pay for signing with
-// the server's key.
+// A client that connects again resumes its session, while it lasts, instead
+// of a full handshake: every print is a connection of its own, and each
+// would otherwise pay for signing with the server's key. A session travels
+// to its client as a ticket, sealed with a key that OpenSSL draws when the
+// listener's context is made; clients of TLS 1.2 that take no tickets
+// resume from the session cache, which naming a session context turns on
+// and every connection's context shares.
 constexpr char kSessionContext[] = "Varnolt";
 constexpr long kSessionSeconds = 2 * 60 * 60;
 // A shop has a few devices that print; the bound keeps a flood of
@@ -78,11 +80,8 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
   SSL_CTX* context = listener->ctx;
   SSL_CTX_set_timeout(context, kSessionSeconds);
   SSL_CTX_sess_set_cache_size(context, kCachedSessions);
-  // Many clients close without a close_notify of their own once the reply
-  // has come. Where the engine waits for one, OpenSSL would take that end
-  // for an error and drop the session from the cache; the reply is complete
-  // by then, and a request cut short fails to parse as over plain HTTP.
-  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // The engine turns tickets off.
+  SSL_CTX_clear_options(context, SSL_OP_NO_TICKET);
   SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
   const std::string& certificate = *tls.certificateFile;
   const std::string& key = *tls.keyFile;

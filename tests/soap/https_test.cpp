@@ -123,9 +123,8 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
 }
 
 // Every print is a connection of its own: a client that comes back resumes
-// its session, by its id over TLS 1.2 and by a ticket over TLS 1.3, and
-// prints as after a full handshake; another client's first connection does
-// not.
+// its session, over TLS 1.2 and 1.3, and prints as after a full handshake;
+// another client's first connection does not.
 TEST_F(HttpsTest, ReturningClientsResumeTheirSessions) {
   const std::string request = httpPost(printEnvelope("A\\nB", kPrinter));
   for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
