@@ -64,6 +64,11 @@ std::string notReady(const instances::DriverInstance& instance) {
   return "ERROR: Vesk not ready!";
 }
 
+std::string callerHasGone(const instances::DriverInstance& instance) {
+  writeLinkLine(instance, "caller gone, receipt not written");
+  return kCallerGoneResult;
+}
+
 struct Reply {
   enum class Outcome { kAnswered, kTimedOut, kWaitFailed };
   Outcome outcome;
@@ -134,13 +139,17 @@ std::optional<std::string> settleOwedReply(
 }  // namespace
 
 std::string runExchange(instances::DriverInstance& instance,
-                        const std::string& receipt) {
+                        const std::string& receipt,
+                        const CallerGone& callerGone) {
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.
   if (!instance.directoryWatch->following.load()) return notReady(instance);
+  if (callerGone()) return callerHasGone(instance);
   if (std::optional<std::string> failure = settleOwedReply(instance)) {
     return *failure;
   }
+  // Settling may have taken a time-out's length.
+  if (callerGone()) return callerHasGone(instance);
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
   instance.fileEvent->reset();

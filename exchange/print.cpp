@@ -9,10 +9,25 @@
 #include "platform/fair_turn.h"
 
 namespace exchange {
+namespace {
 
-std::string print(const char* ticket, int32_t printer) {
+// The longest part of a ticket that the print line shows. A longer one is
+// cut there and followed by its full size, so that a huge receipt neither
+// floods the console nor crowds other lines out of its queue.
+constexpr std::size_t kShownTicketBytes = 1000;
+
+std::string shownTicket(const std::string& receipt) {
+  if (receipt.size() <= kShownTicketBytes) return receipt;
+  return receipt.substr(0, kShownTicketBytes) + "... (" +
+         std::to_string(receipt.size()) + " bytes)";
+}
+
+}  // namespace
+
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone) {
   std::string receipt = ticket != nullptr ? ticket : "";
-  platform::writeConsoleLine("print:" + receipt +
+  platform::writeConsoleLine("print:" + shownTicket(receipt) +
                              " printer:" + std::to_string(printer));
 
   instances::DriverInstance* instance = instances::instanceTable.find(printer);
@@ -21,7 +36,7 @@ std::string print(const char* ticket, int32_t printer) {
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(*instance->exchangeTurn);
-  return runExchange(*instance, receipt);
+  return runExchange(*instance, receipt, callerGone);
 }
 
 }  // namespace exchange

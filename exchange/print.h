@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "exchange/driver_exchange.h"
+
 namespace exchange {
 
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
-// which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: host start-up has finished.
-std::string print(const char* ticket, int32_t printer);
+// which counts as the empty text. When the call's turn on the link comes and
+// `callerGone` says its client has left, nothing is written (see
+// runExchange()). Every outcome, failures included, is the returned text.
+// REQUIRES: host start-up has finished.
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone);
 
 }  // namespace exchange
 

@@ -15,6 +15,7 @@
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
+#include "platform/console_line.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
@@ -45,13 +46,23 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
+// How long the end of the process waits for the console to take its last
+// lines; a console that nobody reads must not keep the process alive.
+constexpr uint32_t kFinalConsoleMs = 2000;
+
 // Watcher and connection threads may still run when the process ends, so it
 // ends without the static clean-up that would release the shared state under
 // them.
 [[noreturn]] void endProcess(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  platform::flushConsole(kFinalConsoleMs);
   std::_Exit(status);
+}
+
+// The engine's report of the listener's failure, on standard error.
+void reportFault(soap& listener) {
+  char report[4096];
+  soap_sprint_fault(&listener, report, sizeof report);
+  platform::writeConsoleErrorText(report);
 }
 
 void prepareInstance(DriverInstance& instance) {
@@ -67,8 +78,9 @@ void prepareInstance(DriverInstance& instance) {
   int error = 0;
   watch->dirHandle = platform::openDirectory(instance.workingDir, &error);
   if (!watch->dirHandle.valid()) {
-    std::printf("Unable to open directory %s. GLE=%d. Terminating...\n",
-                instance.workingDir.c_str(), error);
+    platform::writeConsoleLine(
+        "Unable to open directory " + instance.workingDir +
+        ". GLE=" + std::to_string(error) + ". Terminating...");
     // A service that cannot watch a configured printer did not start, so
     // this ends with failure.
     endProcess(1);
@@ -83,10 +95,10 @@ void prepareInstance(DriverInstance& instance) {
   std::unique_ptr<platform::Thread> watcher =
       platform::Thread::start(watch::watcherThread, watch, &error);
   if (!watcher) {
-    std::fprintf(stderr,
-                 "Unable to start the directory watcher of COM port %d. "
-                 "Error=%d\n",
-                 static_cast<int>(instance.comPort), error);
+    platform::writeConsoleErrorText(
+        "Unable to start the directory watcher of COM port " +
+        std::to_string(instance.comPort) + ". Error=" + std::to_string(error) +
+        "\n");
     endProcess(1);
   }
   instance.watcherThread = watcher.release();
@@ -102,14 +114,14 @@ void acceptConnections(soap& listener) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       if (listener.errnum == 0) {
-        std::fprintf(stderr, "server timed out\n");
+        platform::writeConsoleErrorText("server timed out\n");
         return;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
       if (platform::isAbandonedConnection(listener.errnum)) continue;
       if (!platform::isResourceExhaustion(listener.errnum)) {
-        soap_print_fault(&listener, stderr);
+        reportFault(listener);
         endProcess(1);
       }
       // Out of descriptors or memory, the fault is reported once for the
@@ -117,7 +129,7 @@ void acceptConnections(soap& listener) {
       // the listen backlog holds new ones meanwhile; so accepting rests for
       // a moment, blocked rather than trying again at once, which would
       // spin on the same failure, and then goes on.
-      if (!exhausted) soap_print_fault(&listener, stderr);
+      if (!exhausted) reportFault(listener);
       exhausted = true;
       std::this_thread::sleep_for(kExhaustionPause);
       continue;
@@ -151,7 +163,7 @@ void shutDown(soap& listener) {
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
-  std::fputs(failure.what(), stderr);
+  platform::writeConsoleErrorText(failure.what());
   endProcess(1);
 }
 
@@ -159,6 +171,7 @@ void shutDown(soap& listener) {
 
 void runService() {
   initialiseOpenssl();
+  platform::keepConsoleSelectionFromBlocking();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();
@@ -204,11 +217,11 @@ void runService() {
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
-    soap_print_fault(&listener, stderr);
+    reportFault(listener);
     endProcess(1);
   }
-  std::fprintf(stderr, "Socket connection successful %s\n",
-               soapbinding::socketNumber(master).c_str());
+  platform::writeConsoleErrorText("Socket connection successful " +
+                                  soapbinding::socketNumber(master) + "\n");
 
   acceptConnections(listener);
   shutDown(listener);

@@ -1,8 +1,13 @@
 // The generated service's one operation, handed to the driver exchange.
 #include "exchange/print.h"
+#include "platform/peer_connection.h"
 #include "soapVarnoltService.h"
 
 int VarnoltService::print(char* ticket, int printer, char*& result) {
-  result = soap_strdup(this, exchange::print(ticket, printer).c_str());
+  auto callerGone = [this] {
+    return platform::peerHasLeft(static_cast<intptr_t>(socket));
+  };
+  result =
+      soap_strdup(this, exchange::print(ticket, printer, callerGone).c_str());
   return SOAP_OK;
 }
