@@ -1,5 +1,6 @@
 #include "exchange/driver_exchange.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -54,7 +55,7 @@ std::optional<std::string> writeRequest(
 
 // A console line about the driver link of `instance`.
 void writeLinkLine(const instances::DriverInstance& instance,
-                   const char* text) {
+                   const std::string& text) {
   platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
                              ") " + text);
 }
@@ -75,18 +76,51 @@ struct Reply {
   std::string result;  // the reply text, or the failure's result text
 };
 
-// Waits for the driver's reply and reads it; waits again, for good without a
-// limit, while the driver reports itself not ready or busy.
-Reply awaitReply(instances::DriverInstance& instance) {
+// The milliseconds left of a wait that may last `limitMs` from its start;
+// platform::kInfinite never runs out.
+class WaitLimit final {
+ public:
+  explicit WaitLimit(uint32_t limitMs)
+      : unlimited_(limitMs == platform::kInfinite),
+        deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(unlimited_ ? 0 : limitMs)) {}
+
+  void lift() { unlimited_ = true; }
+
+  uint32_t remainingMs() const {
+    if (unlimited_) return platform::kInfinite;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+  }
+
+ private:
+  bool unlimited_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// Whose reply a wait is for.
+enum class Awaited {
+  // This call's own receipt: once the driver says it is not ready or busy,
+  // the call waits for its next reply without a limit.
+  kOwnReply,
+  // The receipt of an earlier call that ran out of time: the driver may have
+  // lost that exchange and never answer, so the wait stays within this
+  // call's time-out.
+  kOwedReply,
+};
+
+// Waits for the driver's reply and reads it; waits again while the driver
+// reports itself not ready or busy.
+Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
   std::string outputPath = exchangePath(instance, instances::kOutputFile);
   std::string errorPath = exchangePath(instance, instances::kErrorFile);
+  // -1 in the configuration has the bits of platform::kInfinite.
+  WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   for (;;) {
-    // Read at every wait: a call on this link may have set it to -1, whose
-    // bits are platform::kInfinite.
-    auto timeoutMs = static_cast<uint32_t>(instance.waitTimeout.load());
-    platform::WaitResult waited = instance.fileEvent->wait(timeoutMs);
+    platform::WaitResult waited = instance.fileEvent->wait(limit.remainingMs());
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
-      return {Reply::Outcome::kTimedOut, notReady(instance)};
+      return {Reply::Outcome::kTimedOut, "ERROR: Vesk not ready!"};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
       platform::writeConsoleLine(
@@ -110,7 +144,7 @@ Reply awaitReply(instances::DriverInstance& instance) {
     reply = replaceAll(reply, kLineEnd, kLineEndEscape);
     if (errorExists && (beginsWith(reply, instances::kNotReadyMarker) ||
                         beginsWith(reply, instances::kBusyMarker))) {
-      instance.waitTimeout.store(-1);
+      if (awaited == Awaited::kOwnReply) limit.lift();
       continue;
     }
     return {Reply::Outcome::kAnswered, reply};
@@ -118,20 +152,28 @@ Reply awaitReply(instances::DriverInstance& instance) {
 }
 
 // The exchange files carry no mark of the receipt they answer, so a reply
-// that comes after its caller gave up would be read by the next caller. It
-// is waited for, within this call's own time-out, and dropped before the
-// link takes a new receipt. Returns the result text when this call must end
-// without writing anything, or nothing when the link is free.
+// that comes after its caller gave up would be read by the next caller.
+// Until it has come the link writes no receipt: each call waits for it,
+// within its own time-out, and drops it. Only a reply that comes settles
+// the debt, however late, also one that came while no call waited, which
+// the set fileEvent still shows. Returns the result text when this call
+// must end without writing anything, or nothing when the link is free.
 std::optional<std::string> settleOwedReply(
     instances::DriverInstance& instance) {
   if (!instance.replyOwed) return std::nullopt;
-  Reply owed = awaitReply(instance);
-  // A failed wait settles nothing.
+  Reply owed = awaitReply(instance, Awaited::kOwedReply);
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
-  // A driver that lost the exchange must not stall the link for good, so
-  // only one call waits for its reply in vain.
+  if (owed.outcome == Reply::Outcome::kTimedOut) {
+    writeLinkLine(
+        instance,
+        ("still owes the reply to an earlier receipt (" +
+         instances::exchangeFileName(instances::kDoneFile, instance.comPort) +
+         " or " +
+         instances::exchangeFileName(instances::kErrorFile, instance.comPort) +
+         "), receipt not written"));
+    return notReady(instance);
+  }
   instance.replyOwed = false;
-  if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
@@ -156,8 +198,9 @@ std::string runExchange(instances::DriverInstance& instance,
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
-  Reply reply = awaitReply(instance);
+  Reply reply = awaitReply(instance, Awaited::kOwnReply);
   instance.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
   return reply.result;
 }
 

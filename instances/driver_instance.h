@@ -66,8 +66,7 @@ struct DriverInstance {
   std::string workingDir;
   std::string password;
   // Milliseconds a print call waits for the driver's reply, taken as an
-  // unsigned count (-1 never runs out). Connection threads may set it to -1
-  // while others read it.
+  // unsigned count (-1 never runs out).
   AtomicInt32 waitTimeout;
   // Reply file names whose creation sets fileEvent; fixed at start-up.
   std::vector<std::string> watchedNames;
@@ -76,8 +75,9 @@ struct DriverInstance {
   // Print calls on this link take turns on it, so that one exchange at a time
   // uses the exchange files and fileEvent. Created at start-up, never freed.
   platform::FairTurn* exchangeTurn = nullptr;
-  // True after an exchange ended without the driver's reply, which may still
-  // come and must reach nobody else. Only the holder of exchangeTurn uses it.
+  // True after an exchange ended without the driver's reply, until that
+  // reply has come: it may come however late and must reach nobody else.
+  // Only the holder of exchangeTurn uses it.
   bool replyOwed = false;
   DirectoryWatch* directoryWatch = nullptr;
 };

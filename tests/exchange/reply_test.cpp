@@ -19,20 +19,36 @@ TEST_F(ExchangeTest, ErrorReplyIsPreferredOverOutput) {
   EXPECT_EQ(readFile(file(1, "SR_OUT.001")), "printed");
 }
 
-TEST_F(ExchangeTest, NotReadyMakesThisAndLaterCallsWaitWithoutLimit) {
-  startService({{1, 1000}});
-  ChildProcess* simulator = startSimulator(1, {"--not-ready-for", "1500"});
-  ASSERT_NE(simulator, nullptr);
-
+// The marker lifts the limit of its own exchange only. A driver that then
+// takes a receipt and answers only much later (as one that was restarted
+// and lost it) holds the printer no longer than the time-out of each call.
+TEST_F(ExchangeTest, NotReadyMakesOnlyItsOwnCallWaitWithoutLimit) {
+  startService({{1, 2000}});
+  const std::string journal = file(1, "journal");
+  ChildProcess* driver =
+      startSimulator(1, {"--not-ready-for", "3000", "--journal", journal});
+  ASSERT_NE(driver, nullptr);
   EXPECT_EQ(print("first", 1), "OK 1\\nfirst");
-  EXPECT_TRUE(simulator->waitFor(Stream::kOut, "Not ready #1"));
+  EXPECT_TRUE(driver->waitFor(Stream::kOut, "Not ready #1"));
 
-  // The configured time-out no longer applies to this printer.
-  ASSERT_NE(startSimulator(1, {"--delay", "1500"}), nullptr);
-  EXPECT_EQ(print("second", 1), "OK 1\\nsecond");
-  EXPECT_EQ(service().output(Stream::kOut).find("not ready!"),
-            std::string::npos)
-      << service().output(Stream::kOut);
+  // Its answer comes 3 s after its receipt, after the caller's time-out, and
+  // after the next caller has waited for it in vain, writing nothing.
+  driver = startSimulator(1, {"--first-delay", "5000", "--journal", journal});
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(print("second", 1), "ERROR: Vesk not ready!");
+  EXPECT_EQ(print("third", 1), "ERROR: Vesk not ready!");
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut, serviceText("Vesk1 (1) still owes the reply to an earlier "
+                                "receipt (ZADUVUZ.001 or SR_ERR.001), receipt "
+                                "not written\n")));
+
+  // Once it has come the printer serves again; the late reply reaches
+  // nobody.
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Answered #1"));
+  EXPECT_EQ(print("fourth", 1), "OK 2\\nfourth");
+  EXPECT_EQ(readFile(journal), "001 #1 first\n001 #1 second\n001 #2 fourth\n");
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut, serviceText("Vesk1 (1) late reply discarded\n")));
 }
 
 TEST_F(ExchangeTest, TextsWithoutAnErrorMarkerAreReturnedAtOnce) {
