@@ -117,5 +117,16 @@ TEST_F(ExchangeTest, EndOfTextByteCutsTheReply) {
   EXPECT_EQ(print("x", 1), "OK\\n12");
 }
 
+// XML 1.0 has no place for C0 controls but tab, LF and CR, not even as
+// character references, so a reply holding one would be refused whole by
+// every client's parser although the receipt printed.
+TEST_F(ExchangeTest, ControlCharactersOfAReplyBecomeQuestionMarks) {
+  startService({{1}});
+  ASSERT_NE(startSimulator(1, {"--output", "\\x1b[1mOK\\x07 \\x00end"}),
+            nullptr);
+
+  EXPECT_EQ(print("x", 1), "?[1mOK? ?end");
+}
+
 }  // namespace
 }  // namespace testing_support
