@@ -76,7 +76,13 @@ void prepareInstance(DriverInstance& instance) {
   instance.directoryWatch = watch;
 
   int error = 0;
-  watch->dirHandle = platform::openDirectory(instance.workingDir, &error);
+  // SR_START is the longest of the exchange file names.
+  std::size_t longestName =
+      exchangeFileName(instances::kPasswordFile, instance.comPort).size();
+  if (platform::directoryCanHoldFiles(instance.workingDir, longestName,
+                                      &error)) {
+    watch->dirHandle = platform::openDirectory(instance.workingDir, &error);
+  }
   if (!watch->dirHandle.valid()) {
     platform::writeConsoleLine(
         "Unable to open directory " + instance.workingDir +

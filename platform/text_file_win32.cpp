@@ -5,6 +5,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/text_file.h"
+#include "platform/wide_path_win32.h"
 
 namespace platform {
 namespace {
@@ -38,8 +39,8 @@ bool isRegularFile(HANDLE file) {
 // open without blocking and are refused by their type.
 intptr_t openRegularFile(const std::string& path, DWORD access,
                          DWORD disposition) {
-  HANDLE file = CreateFileA(
-      path.c_str(), access, kShareAll, nullptr, disposition,
+  HANDLE file = CreateFileW(
+      widePath(path).c_str(), access, kShareAll, nullptr, disposition,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file != INVALID_HANDLE_VALUE && !isRegularFile(file)) {
     CloseHandle(file);
@@ -96,13 +97,13 @@ bool RegularFile::readAll(std::string* bytes) {
 }
 
 bool fileExists(const std::string& path) {
-  return _access(path.c_str(), 0) == 0;
+  return _waccess(widePath(path).c_str(), 0) == 0;
 }
 
-// DeleteFileA() removes a symbolic link itself, and a file other programs
+// DeleteFileW() removes a symbolic link itself, and a file other programs
 // hold open once the last of them closes it.
 bool removeFile(const std::string& path) {
-  return DeleteFileA(path.c_str()) != 0;
+  return DeleteFileW(widePath(path).c_str()) != 0;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
+#include "platform/path.h"
 
 namespace watch {
 namespace {
@@ -31,7 +32,7 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
                    const std::string& name) {
   if (name.size() > kMaxNameLength) return false;
   for (const std::string& watched : watchedNames) {
-    if (name == watched) return true;
+    if (platform::sameFileName(name, watched)) return true;
   }
   return false;
 }

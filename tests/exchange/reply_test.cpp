@@ -128,5 +128,22 @@ TEST_F(ExchangeTest, ControlCharactersOfAReplyBecomeQuestionMarks) {
   EXPECT_EQ(print("x", 1), "?[1mOK? ?end");
 }
 
+// The test plays the driver, announcing its reply under the name in lower
+// case. Windows' file systems take that for the same file, and so does the
+// service there; on Linux it is another name, which wakes nobody.
+TEST_F(ExchangeTest, LetterCaseOfTheReplyNameCountsOnLinuxOnly) {
+  startService({{1, 3000}});
+  ChildProcess* driver = startSimulator(1, {"--silent"});
+  ASSERT_NE(driver, nullptr);
+  Connection call(port());
+  call.send(httpPost(printEnvelope("x", 1)));
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+  writeFile(file(1, "SR_OUT.001"), "OK lower");
+  writeFile(file(1, "zaduvuz.001"), "");
+
+  EXPECT_EQ(resultOf(call.receiveAll()),
+            serviceOnWindows() ? "OK lower" : "ERROR: Vesk not ready!");
+}
+
 }  // namespace
 }  // namespace testing_support
