@@ -1,8 +1,10 @@
 #include "exchange/driver_exchange.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
@@ -28,13 +30,53 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The milliseconds left of a wait that may last `limitMs` from its start;
+// platform::kInfinite never runs out.
+class WaitLimit final {
+ public:
+  explicit WaitLimit(uint32_t limitMs)
+      : unlimited_(limitMs == platform::kInfinite),
+        deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(unlimited_ ? 0 : limitMs)) {}
+
+  void lift() { unlimited_ = true; }
+
+  uint32_t remainingMs() const {
+    if (unlimited_) return platform::kInfinite;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+  }
+
+ private:
+  bool unlimited_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// Opens `path` through `stream`, trying again while another program holds
+// the file (on Windows an anti-virus, backup or indexing program may),
+// within the link's time-out.
+bool openRequestFile(platform::TextWriteStream& stream, const std::string& path,
+                     const WaitLimit& limit) {
+  while (!stream.open(path)) {
+    uint32_t remainingMs = limit.remainingMs();
+    if (!stream.busy() || remainingMs == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        std::min(remainingMs, platform::kBusyFileRetryMs)));
+  }
+  return true;
+}
+
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
 std::optional<std::string> writeRequest(
     const instances::DriverInstance& instance, const std::string& receipt) {
   platform::TextWriteStream stream;
+  WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
-  if (!stream.open(receiptPath)) return "Bad SR_DATI: " + receiptPath;
+  if (!openRequestFile(stream, receiptPath, limit)) {
+    return "Bad SR_DATI: " + receiptPath;
+  }
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
@@ -45,7 +87,9 @@ std::optional<std::string> writeRequest(
     platform::removeFile(receiptPath);
     return "Bad SR_START: " + passwordPath;
   }
-  if (!stream.open(passwordPath)) return "Bad SR_START: " + passwordPath;
+  if (!openRequestFile(stream, passwordPath, limit)) {
+    return "Bad SR_START: " + passwordPath;
+  }
   stream.write(instance.password);
   // A failure of the password file itself goes unnoticed: the driver may
   // still answer, and the wait tells.
@@ -76,29 +120,6 @@ struct Reply {
   std::string result;  // the reply text, or the failure's result text
 };
 
-// The milliseconds left of a wait that may last `limitMs` from its start;
-// platform::kInfinite never runs out.
-class WaitLimit final {
- public:
-  explicit WaitLimit(uint32_t limitMs)
-      : unlimited_(limitMs == platform::kInfinite),
-        deadline_(std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds(unlimited_ ? 0 : limitMs)) {}
-
-  void lift() { unlimited_ = true; }
-
-  uint32_t remainingMs() const {
-    if (unlimited_) return platform::kInfinite;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline_ - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
-  }
-
- private:
-  bool unlimited_;
-  std::chrono::steady_clock::time_point deadline_;
-};
-
 // Whose reply a wait is for.
 enum class Awaited {
   // This call's own receipt: once the driver says it is not ready or busy,
@@ -109,6 +130,25 @@ enum class Awaited {
   // call's time-out.
   kOwedReply,
 };
+
+// Reads the reply file at `path` once its writer has finished it, within
+// `limit`: a driver may announce its reply while it is still writing it.
+// A file still busy when the limit runs out is not read.
+platform::ReadOutcome readFinishedReply(instances::DriverInstance& instance,
+                                        const std::string& path,
+                                        const WaitLimit& limit,
+                                        std::string* reply) {
+  for (;;) {
+    // Reset before the look, so that a writer's close after it still ends
+    // the wait below.
+    instance.replyWritten->reset();
+    platform::ReadOutcome read = platform::readFinishedTextFile(path, reply);
+    uint32_t remainingMs = limit.remainingMs();
+    if (read != platform::ReadOutcome::kBusy || remainingMs == 0) return read;
+    instance.replyWritten->wait(
+        std::min(remainingMs, platform::kBusyFileRetryMs));
+  }
+}
 
 // Waits for the driver's reply and reads it; waits again while the driver
 // reports itself not ready or busy.
@@ -138,7 +178,8 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
     }
     const std::string& replyPath = errorExists ? errorPath : outputPath;
     std::string reply;
-    if (!platform::readTextFile(replyPath, &reply)) {
+    if (readFinishedReply(instance, replyPath, limit, &reply) !=
+        platform::ReadOutcome::kRead) {
       return {Reply::Outcome::kAnswered, "Bad SR_OUT/SR_ERR: " + replyPath};
     }
     reply = replaceAll(reply, kLineEnd, kLineEndEscape);

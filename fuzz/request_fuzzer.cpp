@@ -84,6 +84,7 @@ void preparePrinter(const std::string& workingDir) {
   if (!watch->dirHandle.valid()) fail("cannot open the working directory");
   instance.directoryWatch = watch;
   instance.fileEvent = new platform::Event();
+  instance.replyWritten = new platform::Event();
   instance.exchangeTurn = new platform::FairTurn();
   instance.watcherThread =
       platform::Thread::start(watch::watcherThread, watch, &error).release();

@@ -96,6 +96,7 @@ void prepareInstance(DriverInstance& instance) {
   std::strcpy(watch->path, instance.workingDir.c_str());
 
   instance.fileEvent = new platform::Event();
+  instance.replyWritten = new platform::Event();
   instance.exchangeTurn = new platform::FairTurn();
 
   std::unique_ptr<platform::Thread> watcher =

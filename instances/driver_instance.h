@@ -72,6 +72,10 @@ struct DriverInstance {
   std::vector<std::string> watchedNames;
   platform::Thread* watcherThread = nullptr;
   platform::Event* fileEvent = nullptr;
+  // Set by the watcher whenever a file in the working directory has been
+  // written, or closed after writing; a print call whose reply file was
+  // still being written waits on it before it looks again.
+  platform::Event* replyWritten = nullptr;
   // Print calls on this link take turns on it, so that one exchange at a time
   // uses the exchange files and fileEvent. Created at start-up, never freed.
   platform::FairTurn* exchangeTurn = nullptr;

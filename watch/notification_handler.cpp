@@ -22,6 +22,8 @@ const char* lineLabel(platform::ChangeAction action) {
       return "File renamed. Old name:  ";
     case platform::ChangeAction::kRenamedNewName:
       return "File renamed. New name:  ";
+    case platform::ChangeAction::kWriteClosed:
+      return nullptr;
   }
   return nullptr;
 }
@@ -41,10 +43,14 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record) {
   instances::DriverInstance* instance =
       instances::instanceTable.find(directoryWatch.comPort);
-  if (instance == nullptr ||
-      !isWatchedName(instance->watchedNames, record.name)) {
-    return;
+  if (instance == nullptr) return;
+  // A print call that found its reply file still being written looks again
+  // once a file of the directory has been written or closed.
+  if (record.action == platform::ChangeAction::kModified ||
+      record.action == platform::ChangeAction::kWriteClosed) {
+    instance->replyWritten->set();
   }
+  if (!isWatchedName(instance->watchedNames, record.name)) return;
   const char* label = lineLabel(record.action);
   if (label == nullptr) return;
   platform::writeConsoleLine(label + record.name);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
@@ -143,6 +145,42 @@ TEST_F(ExchangeTest, LetterCaseOfTheReplyNameCountsOnLinuxOnly) {
 
   EXPECT_EQ(resultOf(call.receiveAll()),
             serviceOnWindows() ? "OK lower" : "ERROR: Vesk not ready!");
+}
+
+// The driver creates its error reply file and writes its text only 1.5 s
+// later: the reply is read once the driver has closed the file, within the
+// call's time-out. Linux cannot tell who holds a file under Wine, whose
+// share modes see only Windows programs, so there the platform's own tests
+// show it.
+TEST_F(ExchangeTest, ReplyIsReadOnceItsWriterHasClosedIt) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "Wine's share modes do not see the Linux simulator's "
+                    "open file; TextFileTest.FileOpenForWritingIsBusyUntil"
+                    "Closed shows it under Wine";
+  }
+  startService({{1, 4000}});
+  const struct {
+    const char* what;
+    std::vector<std::string> driverOptions;
+    std::string result;
+  } cases[] = {
+      {"error text",
+       {"--error", "paper out", "--write-slowly", "1500"},
+       "paper out"},
+      // The marker, once written, makes the call wait for the answer.
+      {"not ready first",
+       {"--not-ready-for", "300", "--write-slowly", "1500"},
+       "OK 1\\nx"},
+      // Still open when the time-out runs out: the reply cannot be read.
+      {"longer than the time-out",
+       {"--error", "late", "--write-slowly", "8000"},
+       "Bad SR_OUT/SR_ERR: " + serviceFile(workingDir(1), "SR_ERR.001")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(startSimulator(1, row.driverOptions), nullptr);
+    EXPECT_EQ(print("x", 1), row.result);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class WatcherTest : public ::testing::Test {
     int32_t comPort;
     std::string directory;
     platform::Event fileEvent;
+    platform::Event replyWritten;
     instances::DirectoryWatch directoryWatch{};
     std::unique_ptr<platform::Thread> watcher;
   };
@@ -62,6 +63,7 @@ class WatcherTest : public ::testing::Test {
     instance.watchedNames = {replyName(link, instances::kDoneFile),
                              replyName(link, instances::kErrorFile)};
     instance.fileEvent = &link.fileEvent;
+    instance.replyWritten = &link.replyWritten;
     instance.directoryWatch = &link.directoryWatch;
     instances::instanceTable.store(instance);
     // handled() writes to this file, which must exist already so that a write
