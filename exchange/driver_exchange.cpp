@@ -8,6 +8,7 @@
 
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -15,6 +16,8 @@
 
 namespace exchange {
 namespace {
+
+using instances::LinkRuntime;
 
 constexpr char kLineEnd[] = "\n";
 constexpr char kLineEndEscape[] = "\\n";
@@ -141,11 +144,11 @@ platform::ReadOutcome readFinishedReply(instances::DriverInstance& instance,
   for (;;) {
     // Reset before the look, so that a writer's close after it still ends
     // the wait below.
-    instance.replyWritten->reset();
+    instance.runtime->replyWritten.reset();
     platform::ReadOutcome read = platform::readFinishedTextFile(path, reply);
     uint32_t remainingMs = limit.remainingMs();
     if (read != platform::ReadOutcome::kBusy || remainingMs == 0) return read;
-    instance.replyWritten->wait(
+    instance.runtime->replyWritten.wait(
         std::min(remainingMs, platform::kBusyFileRetryMs));
   }
 }
@@ -158,7 +161,8 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
   // -1 in the configuration has the bits of platform::kInfinite.
   WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   for (;;) {
-    platform::WaitResult waited = instance.fileEvent->wait(limit.remainingMs());
+    platform::WaitResult waited =
+        instance.runtime->fileEvent.wait(limit.remainingMs());
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
       return {Reply::Outcome::kTimedOut, "ERROR: Vesk not ready!"};
     }
@@ -169,7 +173,7 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
     }
     // Reset before the reply files are looked at, so that a reply file added
     // meanwhile still wakes the next wait.
-    instance.fileEvent->reset();
+    instance.runtime->fileEvent.reset();
 
     bool outputExists = platform::fileExists(outputPath);
     bool errorExists = platform::fileExists(errorPath);
@@ -201,7 +205,8 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
 // must end without writing anything, or nothing when the link is free.
 std::optional<std::string> settleOwedReply(
     instances::DriverInstance& instance) {
-  if (!instance.replyOwed) return std::nullopt;
+  LinkRuntime& runtime = *instance.runtime;
+  if (!runtime.replyOwed) return std::nullopt;
   Reply owed = awaitReply(instance, Awaited::kOwedReply);
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
   if (owed.outcome == Reply::Outcome::kTimedOut) {
@@ -214,7 +219,7 @@ std::optional<std::string> settleOwedReply(
          "), receipt not written"));
     return notReady(instance);
   }
-  instance.replyOwed = false;
+  runtime.replyOwed = false;
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
@@ -226,7 +231,8 @@ std::string runExchange(instances::DriverInstance& instance,
                         const CallerGone& callerGone) {
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.
-  if (!instance.directoryWatch->following.load()) return notReady(instance);
+  LinkRuntime& runtime = *instance.runtime;
+  if (!runtime.directoryWatch.following.load()) return notReady(instance);
   if (callerGone()) return callerHasGone(instance);
   if (std::optional<std::string> failure = settleOwedReply(instance)) {
     return *failure;
@@ -235,12 +241,12 @@ std::string runExchange(instances::DriverInstance& instance,
   if (callerGone()) return callerHasGone(instance);
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
-  instance.fileEvent->reset();
+  runtime.fileEvent.reset();
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
   Reply reply = awaitReply(instance, Awaited::kOwnReply);
-  instance.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
   return reply.result;
 }

@@ -12,11 +12,16 @@
 
 namespace exchange {
 
+// Whether each call's console line shows its receipt ("print:TICKET
+// printer:N") or only its size ("print:<N bytes> printer:N"); shown unless
+// this is called. REQUIRES: main thread, before connections are served.
+void showReceiptsOnConsole(bool show);
+
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
 // which counts as the empty text. When the call's turn on the link comes and
 // `callerGone` says its client has left, nothing is written (see
 // runExchange()). Every outcome, failures included, is the returned text.
-// REQUIRES: host start-up has finished.
+// REQUIRES: every link has started (instances::startLink()).
 std::string print(const char* ticket, int32_t printer,
                   const CallerGone& callerGone);
 

@@ -1,5 +1,6 @@
 #include "watch/notification_handler.h"
 
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
@@ -48,16 +49,16 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
   // once a file of the directory has been written or closed.
   if (record.action == platform::ChangeAction::kModified ||
       record.action == platform::ChangeAction::kWriteClosed) {
-    instance->replyWritten->set();
+    instance->runtime->replyWritten.set();
   }
-  if (!isWatchedName(instance->watchedNames, record.name)) return;
+  if (!isWatchedName(instance->runtime->watchedNames, record.name)) return;
   const char* label = lineLabel(record.action);
   if (label == nullptr) return;
   platform::writeConsoleLine(label + record.name);
   // The line comes first: a print call woken by the event may write lines of
   // its own.
   if (record.action == platform::ChangeAction::kAdded) {
-    instance->fileEvent->set();
+    instance->runtime->fileEvent.set();
   }
 }
 
