@@ -51,14 +51,17 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
   std::_Exit(status);
 }
 
-void acceptConnections(soap& listener) {
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kTimedOut, kNoCopy };
+
+AcceptEnd acceptConnections(soap& listener) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
-        return;
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
@@ -78,7 +81,11 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!handOverConnection(&listener)) {
+      std::fprintf(
+          stderr, "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
   }
 }
 
@@ -168,11 +175,13 @@ void runService(const CommandLine& commandLine) {
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
 
-  acceptConnections(listener);
+  AcceptEnd end = acceptConnections(listener);
   soap_done(&listener);
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kTimedOut ? 0 : 1);
 }
 
 }  // namespace host

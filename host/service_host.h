@@ -8,8 +8,9 @@
 namespace host {
 
 // Runs the service with the settings of `commandLine`; returns only by ending
-// the process: 1 after a configuration, directory, bind or accept failure, 0
-// after the shutdown.
+// the process: 1 after a configuration, directory, bind or accept failure,
+// and after the shutdown when a connection could not be served for want of
+// memory; 0 after the shutdown that an accept time-out begins.
 [[noreturn]] void runService(const CommandLine& commandLine);
 
 }  // namespace host
