@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host/command_line.h"
-#include "host/service_host.h"
+#include "host/service_manager.h"
 
 int main(int argc, char** argv) {
   host::CommandLine commandLine = host::parseCommandLine(argc, argv);
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     case host::ProgramAction::kServe:
       break;
   }
-  host::runService();
+  host::runUnderServiceManager();
 }

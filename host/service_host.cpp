@@ -20,6 +20,7 @@
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
+#include "platform/stoppable_accept.h"
 #include "platform/thread.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
@@ -41,9 +42,14 @@ using instances::stopEvent;
 namespace {
 
 constexpr int kListenBacklog = 100;
+// How long an orderly stop waits at most for the connections in progress.
+constexpr std::chrono::milliseconds kStopGrace(30000);
 // How long accepting rests after the process or the system ran out of
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
+
+// Told of the service's states; set once, before anything can fail.
+RunObserver* runObserver = nullptr;
 
 // Watcher and connection threads may still run when the process ends, so it
 // ends without the static clean-up that would release the shared state under
@@ -51,7 +57,34 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
 [[noreturn]] void endProcess(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
+  if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
+}
+
+// Created on first use, by the main thread or by the first stop request,
+// whichever comes first, and never destroyed: a stop may be asked for at
+// any moment of the process's life.
+platform::StoppableAccept& acceptStop() {
+  static auto* stop = new platform::StoppableAccept();
+  return *stop;
+}
+
+// The engine's accept, through the wait that a stop request ends.
+SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
+                                int* length) {
+  return static_cast<SOAP_SOCKET>(acceptStop().accept(address, length));
+}
+
+// Makes the listener's accepts end when a stop is asked for.
+void makeStoppable(soap& listener) {
+  int error = 0;
+  if (!acceptStop().watch(
+          static_cast<platform::StoppableAccept::Socket>(listener.master),
+          &error)) {
+    std::fprintf(stderr, "Unable to wait for connections. Error=%d\n", error);
+    endProcess(1);
+  }
+  listener.faccept = acceptUnlessStopped;
 }
 
 void prepareInstance(DriverInstance& instance) {
@@ -101,6 +134,7 @@ void acceptConnections(soap& listener) {
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (acceptStop().stopped()) return;
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
         return;
@@ -127,13 +161,34 @@ void acceptConnections(soap& listener) {
   }
 }
 
+// After a stop request: no new exchange begins, so the connections in
+// progress end within their calls' own time-outs; a call that waits for its
+// driver without a limit is given the grace at most.
+void awaitCallsInProgress() {
+  runObserver->stopping(kStopGrace);
+  std::fprintf(stderr,
+               "Stopping: no new connections; waiting up to %lld ms for the "
+               "calls in progress\n",
+               static_cast<long long>(kStopGrace.count()));
+  int unfinished = awaitConnectionsServed(kStopGrace);
+  if (unfinished > 0) {
+    std::fprintf(stderr,
+                 "Stopping: %d connections still in progress after %lld ms\n",
+                 unfinished, static_cast<long long>(kStopGrace.count()));
+  }
+}
+
 // Stops the watchers and releases what only they used. Connection threads
-// are not waited for and may still be inside a print call, waiting on their
+// are waited for only after a stop request, and even then may still be
+// inside a print call when the grace has passed, waiting on their
 // instance's fileEvent or reading whether its watcher still follows the
 // directory; so the fileEvents and the DirectoryWatch records stay until the
 // process ends, which the caller ends at once after this.
 void shutDown(soap& listener) {
+  // Closing the listener first refuses new connections while those in
+  // progress end.
   soap_done(&listener);
+  if (acceptStop().stopped()) awaitCallsInProgress();
   stopEvent->set();
   for (auto& [comPort, instance] : instanceTable) {
     instance.watcherThread->join();
@@ -157,7 +212,8 @@ void shutDown(soap& listener) {
 
 }  // namespace
 
-void runService() {
+void runService(RunObserver& observer) {
+  runObserver = &observer;
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
@@ -207,14 +263,22 @@ void runService() {
     soap_print_fault(&listener, stderr);
     endProcess(1);
   }
+  makeStoppable(listener);
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
+  observer.serving();
 
   acceptConnections(listener);
   shutDown(listener);
+  if (acceptStop().stopped()) std::fprintf(stderr, "Stopped\n");
   // At once, while connection threads may still run: they must neither find
   // shared state released by static clean-up nor outlive it.
   endProcess(0);
+}
+
+void requestStop() {
+  instances::exchangesClosed.store(true);
+  acceptStop().stop();
 }
 
 }  // namespace host
