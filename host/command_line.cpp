@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/service_manager.h"
+
 namespace host {
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -17,6 +19,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       commandLine.action = ProgramAction::kShowHelp;
       return commandLine;
     }
+    if (std::strcmp(word, "--data-folder") == 0 && at + 1 < argc) {
+      commandLine.dataFolder = argv[++at];
+    }
   }
   return commandLine;
 }
@@ -24,28 +29,30 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 const char* versionText() { return "Varnolt " VARNOLT_VERSION "\n"; }
 
 // Kept within 80 columns, as a console window shows it.
-const char* helpText() {
-  return R"(Usage: Varnolt
+std::string helpText() {
+  return std::string(R"(Usage: Varnolt [--data-folder DIR]
        Varnolt --version | --help
 
 Serves the SOAP operation "print" (namespace urn:Varnolt) over HTTP and hands
 each receipt to the receipt-printer driver of its COM port.
 
-Reads, once at start, Varnolt.exe.config in the current directory: the port
-to listen on and, for each printer, its COM port, the driver's working
-directory, password and reply time-out.
+Reads, once at start, Varnolt.exe.config in its data folder (the current
+directory unless --data-folder names another): the port to listen on and, for
+each printer, its COM port, the driver's working directory, password and
+reply time-out.
 Writes, for each call, SR_DATI.NNN (the receipt) and SR_START.NNN (the
 password) in that printer's working directory, and reads the driver's reply
 from SR_OUT.NNN or SR_ERR.NNN there (NNN: the COM port, three digits at least).
 Writes RECV.log, SENT.log and TEST.log (every request, reply and trace) in the
-current directory, and its progress lines on standard output and standard
-error.
-
+data folder, and its progress lines on standard output and standard error.
+)") + serviceManagerHelp() +
+         R"(
 Ends with status 1 when the configuration, a working directory or the port
 cannot be used, and with status 0 after an orderly stop.
 
-  --version  shows the version and ends
-  --help     shows this text and ends
+  --data-folder DIR  serves from DIR instead of the current directory
+  --version          shows the version and ends
+  --help             shows this text and ends
 )";
 }
 

@@ -4,23 +4,29 @@
 #ifndef HOST_COMMAND_LINE_H_
 #define HOST_COMMAND_LINE_H_
 
+#include <string>
+
 namespace host {
 
 enum class ProgramAction { kServe, kShowVersion, kShowHelp };
 
 struct CommandLine {
   ProgramAction action = ProgramAction::kServe;
+  // The folder that holds the configuration and the logs, from
+  // "--data-folder DIR"; empty when not given.
+  std::string dataFolder;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
-// decides; "-h" and "/?" ask for the help too. Never fails.
+// decides; "-h" and "/?" ask for the help too. "--data-folder" takes the
+// word after it, and without one is ignored. Never fails.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // "Varnolt " and the program's version, with a line end.
 const char* versionText();
 
 // What the program reads and writes, and its options, with line ends.
-const char* helpText();
+std::string helpText();
 
 }  // namespace host
 

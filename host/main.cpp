@@ -1,6 +1,6 @@
 // Varnolt: a SOAP-over-HTTP front for receipt-printer drivers. Its settings
-// come from Varnolt.exe.config in the current directory; the command line
-// only asks for the version or the help.
+// come from Varnolt.exe.config in its data folder; the command line only
+// names that folder or asks for the version or the help.
 #include <cstdio>
 
 #include "host/command_line.h"
@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
       std::fputs(host::versionText(), stdout);
       return 0;
     case host::ProgramAction::kShowHelp:
-      std::fputs(host::helpText(), stdout);
+      std::fputs(host::helpText().c_str(), stdout);
       return 0;
     case host::ProgramAction::kServe:
       break;
   }
-  host::runUnderServiceManager();
+  host::runUnderServiceManager(commandLine);
 }

@@ -1,5 +1,10 @@
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "host/service_host.h"
@@ -19,7 +24,14 @@ void awaitTermination(sigset_t signals) {
 
 }  // namespace
 
-void runUnderServiceManager() {
+void runUnderServiceManager(const CommandLine& commandLine) {
+  if (!commandLine.dataFolder.empty() &&
+      chdir(commandLine.dataFolder.c_str()) != 0) {
+    int error = errno;
+    std::fprintf(stderr, "Unable to enter the data folder %s. Error=%d (%s)\n",
+                 commandLine.dataFolder.c_str(), error, std::strerror(error));
+    std::exit(1);
+  }
   // Blocked before any other thread exists, so that every thread inherits
   // the mask and SIGTERM reaches only the one thread that waits for it.
   sigset_t signals;
@@ -30,6 +42,16 @@ void runUnderServiceManager() {
 
   static RunObserver console;
   runService(console);
+}
+
+const char* serviceManagerHelp() {
+  return R"(
+SIGTERM, which systemd sends to stop a service, stops it in order: it accepts
+no more connections, calls in progress finish within their time-outs (the
+stop's grace at most), calls that have not handed their receipt to the driver
+yet end with "ERROR: Vesk not ready!", and it ends with status 0. Ctrl+C ends
+it at once.
+)";
 }
 
 }  // namespace host
