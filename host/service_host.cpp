@@ -7,19 +7,23 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "config/config_loader.h"
 #include "host/connection.h"
+#include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
+#include "platform/console_line.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
+#include "platform/socket_address.h"
 #include "platform/stoppable_accept.h"
 #include "platform/thread.h"
 #include "soap/cross_origin.h"
@@ -42,14 +46,15 @@ using instances::stopEvent;
 namespace {
 
 constexpr int kListenBacklog = 100;
-// How long an orderly stop waits at most for the connections in progress.
-constexpr std::chrono::milliseconds kStopGrace(30000);
 // How long accepting rests after the process or the system ran out of
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
 // Told of the service's states; set once, before anything can fail.
 RunObserver* runObserver = nullptr;
+// How long an orderly stop waits at most for the connections in progress;
+// set from the configuration at start-up, before any stop is carried out.
+std::chrono::milliseconds stopGrace(0);
 
 // Watcher and connection threads may still run when the process ends, so it
 // ends without the static clean-up that would release the shared state under
@@ -165,16 +170,16 @@ void acceptConnections(soap& listener) {
 // progress end within their calls' own time-outs; a call that waits for its
 // driver without a limit is given the grace at most.
 void awaitCallsInProgress() {
-  runObserver->stopping(kStopGrace);
+  runObserver->stopping(stopGrace);
   std::fprintf(stderr,
                "Stopping: no new connections; waiting up to %lld ms for the "
                "calls in progress\n",
-               static_cast<long long>(kStopGrace.count()));
-  int unfinished = awaitConnectionsServed(kStopGrace);
+               static_cast<long long>(stopGrace.count()));
+  int unfinished = awaitConnectionsServed(stopGrace);
   if (unfinished > 0) {
     std::fprintf(stderr,
                  "Stopping: %d connections still in progress after %lld ms\n",
-                 unfinished, static_cast<long long>(kStopGrace.count()));
+                 unfinished, static_cast<long long>(stopGrace.count()));
   }
 }
 
@@ -203,6 +208,24 @@ void shutDown(soap& listener) {
   }
 }
 
+// Tells on the console how the service is exposed, with the address and
+// port the system bound: a configured port of 0 lets it choose one.
+void writeStartLine(SOAP_SOCKET master, bool tls,
+                    const std::optional<origin::OriginList>& allowedOrigins) {
+  int error = 0;
+  std::optional<platform::SocketAddress> bound =
+      platform::localAddress(static_cast<std::uintptr_t>(master), &error);
+  if (!bound) {
+    // The listener works all the same; only the line cannot say where.
+    std::fprintf(stderr, "Unable to read the listening address. Error=%d\n",
+                 error);
+    return;
+  }
+  platform::writeConsoleLine(
+      startLine(bound->host, bound->port, tls,
+                allowedOrigins ? &*allowedOrigins : nullptr));
+}
+
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
@@ -212,7 +235,7 @@ void shutDown(soap& listener) {
 
 }  // namespace
 
-void runService(RunObserver& observer) {
+void runService(const CommandLine& commandLine, RunObserver& observer) {
   runObserver = &observer;
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
@@ -225,16 +248,15 @@ void runService(RunObserver& observer) {
   (void)platform::raiseOpenFileLimit(&limitError);
 
   stopEvent = new platform::Event();
-  // TCP port of the SOAP listener; 0 until the configuration sets it.
-  int32_t serverPort = 0;
-  config::TlsSettings tls;
-  // Read by every connection's hooks, so it lives as long as the process.
-  static config::AccessSettings access;
+  // Its access settings are read by every connection's hooks, so it lives as
+  // long as the process.
+  static config::ListenerSettings settings;
   try {
-    config::loadConfiguration(serverPort, instanceTable, tls, access);
+    config::loadConfiguration(commandLine.configFile, settings, instanceTable);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
 
   // Lives until the process ends; watcher and connection threads never see
@@ -242,13 +264,14 @@ void runService(RunObserver& observer) {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
-  if (tls.enabled()) {
+  if (settings.tls.enabled()) {
     try {
-      enableTls(&listener, tls);
+      enableTls(&listener, settings.tls);
     } catch (const std::exception& failure) {
       failStartUp(failure);
     }
   }
+  const config::AccessSettings& access = settings.access;
   if (access.allowedOrigins) {
     soapbinding::restrictToOrigins(&listener, *access.allowedOrigins);
   }
@@ -256,7 +279,7 @@ void runService(RunObserver& observer) {
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
   SOAP_SOCKET master =
-      soap_bind(&listener, address, serverPort, kListenBacklog);
+      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
@@ -264,6 +287,7 @@ void runService(RunObserver& observer) {
     endProcess(1);
   }
   makeStoppable(listener);
+  writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
   observer.serving();

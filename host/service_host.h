@@ -5,11 +5,13 @@
 
 #include <chrono>
 
+#include "host/command_line.h"
+
 namespace host {
 
 // What the manager that runs the service is told as the service starts,
 // serves, stops and ends: nothing for a console program, its state for a
-// Windows service. Called on the main thread.
+// Windows service. Called on the thread that serves.
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
@@ -22,11 +24,14 @@ class RunObserver {
   virtual void ending(int status) { (void)status; }
 };
 
-// Runs the service; returns only by ending the process: 1 after a
-// configuration, directory, bind or accept failure, 0 after the shutdown.
-// REQUIRES: called once, on the main thread; `observer` lives as long as the
+// Runs the service with the settings of `commandLine`, telling `observer` its
+// states; returns only by ending the process: 1 after a configuration,
+// directory, bind or accept failure, 0 after the shutdown.
+// REQUIRES: called once, on the thread that serves (the main thread, or the
+// thread a service control manager starts); `observer` lives as long as the
 // process.
-[[noreturn]] void runService(RunObserver& observer);
+[[noreturn]] void runService(const CommandLine& commandLine,
+                             RunObserver& observer);
 
 // Asks for an orderly stop: the listener stops accepting, calls in progress
 // finish within their own time-outs, calls that have not handed their

@@ -41,7 +41,7 @@ void runUnderServiceManager(const CommandLine& commandLine) {
   std::thread(awaitTermination, signals).detach();
 
   static RunObserver console;
-  runService(console);
+  runService(commandLine, console);
 }
 
 const char* serviceManagerHelp() {

@@ -154,7 +154,7 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
     reporter.ending(1);
     std::_Exit(1);
   }
-  runService(reporter);
+  runService(serviceCommandLine, reporter);
 }
 
 // The system's record of process `id`; false when it has none.
@@ -203,7 +203,7 @@ void runUnderServiceManager(const CommandLine& commandLine) {
     std::_Exit(1);
   }
   static RunObserver console;
-  runService(console);
+  runService(commandLine, console);
 }
 
 const char* serviceManagerHelp() {
