@@ -129,12 +129,13 @@ bool enterDataFolder(const std::string& folder, bool create) {
 
 // A service has no console: its lines are appended to the log file in the
 // data folder, each as soon as it is written, in the text mode the console
-// has.
-bool sendConsoleToLog() {
-  if (std::freopen(kLogFileName, "a", stdout) == nullptr) return false;
-  if (std::freopen(kLogFileName, "a", stderr) == nullptr) return false;
+// has. A runtime that cannot reopen a stream that has no handle (Wine's)
+// leaves the lines unwritten; the service runs all the same, as a console
+// program does whose console has gone.
+void sendConsoleToLog() {
+  if (std::freopen(kLogFileName, "a", stdout) == nullptr) return;
+  if (std::freopen(kLogFileName, "a", stderr) == nullptr) return;
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  return true;
 }
 
 // The service's thread, started by the dispatcher; `arguments[0]` is the
@@ -148,12 +149,13 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
   std::string folder = serviceCommandLine.dataFolder.empty()
                            ? defaultDataFolder()
                            : serviceCommandLine.dataFolder;
-  // Neither failure can be written to the log, which lives in that folder;
-  // the exit code in the service's status tells them apart from none.
-  if (!enterDataFolder(folder, true) || !sendConsoleToLog()) {
+  // The failure cannot be written to the log, which lives in that folder;
+  // the exit code in the service's status tells it.
+  if (!enterDataFolder(folder, true)) {
     reporter.ending(1);
     std::_Exit(1);
   }
+  sendConsoleToLog();
   runService(serviceCommandLine, reporter);
 }
 

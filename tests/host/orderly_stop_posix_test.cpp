@@ -54,6 +54,25 @@ TEST_F(OrderlyStopTest, CallInProgressGetsItsReplyAndTheQueuedOneNone) {
   EXPECT_EQ(readFile(file(1, "journal")).find("queued"), std::string::npos);
 }
 
+// A call that waits for its driver without a limit holds the stop up for the
+// grace only.
+TEST_F(OrderlyStopTest, CallWithoutTimeLimitIsGivenTheGraceOnly) {
+  startService({{1, -1}}, "    <StopGracePeriod value=\"300\"/>\n");
+  ChildProcess* driver = startSimulator(1, {"--silent"});
+  ASSERT_NE(driver, nullptr);
+  Connection waiting(port());
+  waiting.send(httpPost(printEnvelope("waits", 1)));
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+
+  terminate();
+  EXPECT_EQ(service().waitExit(std::chrono::seconds(30)), 0);
+  EXPECT_NE(service().output(Stream::kErr).find(
+                "Stopping: 1 connections still in progress after 300 ms\n"),
+            std::string::npos)
+      << service().output(Stream::kErr);
+  EXPECT_EQ(waiting.receiveAll(), "");
+}
+
 TEST_F(OrderlyStopTest, IdleServiceEndsAtOnceWithStatusZero) {
   startService({{1}, {2}});
   terminate();
