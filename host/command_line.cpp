@@ -58,6 +58,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
       commandLine.action = ProgramAction::kShowHelp;
       return commandLine;
     }
+    if (std::strcmp(word, "--set-up-service") == 0) {
+      commandLine.action = ProgramAction::kSetUpService;
+      continue;
+    }
     const char* value = nullptr;
     const ValueOption* option = findValueOption(word, &value);
     if (option == nullptr) continue;

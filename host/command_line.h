@@ -11,7 +11,7 @@
 
 namespace host {
 
-enum class ProgramAction { kServe, kShowVersion, kShowHelp };
+enum class ProgramAction { kServe, kShowVersion, kShowHelp, kSetUpService };
 
 struct CommandLine {
   ProgramAction action = ProgramAction::kServe;
@@ -24,7 +24,9 @@ struct CommandLine {
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
-// decides; "-h" and "/?" ask for the help too. "--config PATH" or
+// decides; "-h" and "/?" ask for the help too. "--set-up-service" asks, in
+// place of serving, for what an installer has the program do. "--config PATH"
+// or
 // "--config=PATH" names the configuration file, "--data-folder DIR" or
 // "--data-folder=DIR" the data folder; a later one replaces an earlier one.
 // Returns nullopt with a message in `error` when such an option before any

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
       std::fputs(host::helpText(), stdout);
       std::fputs(host::serviceManagerHelp(), stdout);
       return 0;
+    case host::ProgramAction::kSetUpService:
+      return host::setUpService(*commandLine);
     case host::ProgramAction::kServe:
       break;
   }

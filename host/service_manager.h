@@ -22,6 +22,16 @@ namespace host {
 // line ends.
 const char* serviceManagerHelp();
 
+// What an installer has the program do once it and its service are in
+// place (--set-up-service), on systems whose installer cannot do it itself:
+// on Windows, the data folder with its access rights (administrators and
+// the service's account may change it, users only read it), an example
+// configuration there when it has none, and the service's recovery actions.
+// Writes a line for each step on standard output. Returns the exit status:
+// 0 when the data folder is ready, 1 with the reason on standard error
+// otherwise. REQUIRES: main thread, before any other thread starts.
+int setUpService(const CommandLine& commandLine);
+
 }  // namespace host
 
 #endif  // HOST_SERVICE_MANAGER_H_

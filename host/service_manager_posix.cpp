@@ -44,6 +44,14 @@ void runUnderServiceManager(const CommandLine& commandLine) {
   runService(commandLine, console);
 }
 
+// The Debian package's scripts create the service's user and folder.
+int setUpService(const CommandLine&) {
+  std::fprintf(stderr,
+               "--set-up-service is for the Windows installer; on this system "
+               "the package sets the service up\n");
+  return 1;
+}
+
 const char* serviceManagerHelp() {
   return R"(
 SIGTERM, which systemd sends to stop a service, stops it in order: it accepts

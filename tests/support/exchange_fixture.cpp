@@ -17,8 +17,10 @@ void ExchangeTest::startService(const std::vector<Link>& links,
   }
   port_ = freePort();
   writeConfig(dir_, multiInstanceConfig(port_, configs, listenerSettings));
-  service_ = startListeningService(dir_);
-  ASSERT_NE(service_, nullptr) << "the service does not listen";
+  service_ = testing_support::startService(dir_);
+  ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
+      << "the service does not listen: " << service_->output(Stream::kOut)
+      << service_->output(Stream::kErr);
 }
 
 std::string ExchangeTest::workingDir(int comPort) const {
