@@ -56,7 +56,8 @@ constexpr DWORD kStopMarginMs = 10000;
 class ServiceStatusReporter final : public RunObserver {
  public:
   bool registerHandler(const char* serviceName) {
-    handle_ = RegisterServiceCtrlHandlerExA(serviceName, handleControl, this);
+    handle_ =
+        RegisterServiceCtrlHandlerExA(serviceName, handleControl, nullptr);
     return handle_ != nullptr;
   }
 
@@ -92,15 +93,13 @@ class ServiceStatusReporter final : public RunObserver {
   void ending(int status) override { report(SERVICE_STOPPED, 0, status); }
 
  private:
-  static DWORD WINAPI handleControl(DWORD control, DWORD, void*,
-                                    void* context) {
-    auto* reporter = static_cast<ServiceStatusReporter*>(context);
+  static DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
     switch (control) {
       case SERVICE_CONTROL_STOP:
       case SERVICE_CONTROL_SHUTDOWN:
-        // Said before the stop starts, so that the manager never sees a
-        // running service that no longer accepts connections.
-        reporter->report(SERVICE_STOP_PENDING, kStopMarginMs);
+        // The serving thread reports STOP_PENDING within moments, once it has
+        // closed the listener, so that a manager that sees it knows no
+        // connection is accepted any more.
         requestStop();
         return NO_ERROR;
       case SERVICE_CONTROL_INTERROGATE:
@@ -264,8 +263,8 @@ DWORD setRecoveryActions() {
   if (manager == nullptr) return GetLastError();
   // Restarting is one of the service's actions only with the right to start
   // it.
-  SC_HANDLE service =
-      OpenServiceA(manager, kServiceName, SERVICE_CHANGE_CONFIG | SERVICE_START);
+  SC_HANDLE service = OpenServiceA(manager, kServiceName,
+                                   SERVICE_CHANGE_CONFIG | SERVICE_START);
   DWORD error = ERROR_SUCCESS;
   if (service == nullptr) {
     error = GetLastError();
@@ -290,12 +289,10 @@ DWORD setRecoveryActions() {
 }  // namespace
 
 int setUpService(const CommandLine& commandLine) {
-  std::string folder = commandLine.dataFolder.empty()
-                           ? defaultDataFolder()
-                           : commandLine.dataFolder;
-  if (folder.empty() ||
-      (!CreateDirectoryA(folder.c_str(), nullptr) &&
-       GetLastError() != ERROR_ALREADY_EXISTS)) {
+  std::string folder = commandLine.dataFolder.empty() ? defaultDataFolder()
+                                                      : commandLine.dataFolder;
+  if (folder.empty() || (!CreateDirectoryA(folder.c_str(), nullptr) &&
+                         GetLastError() != ERROR_ALREADY_EXISTS)) {
     std::fprintf(stderr, "Unable to create the data folder %s. GLE=%lu\n",
                  folder.c_str(), GetLastError());
     return 1;

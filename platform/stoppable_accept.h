@@ -1,7 +1,8 @@
 // Accepting connections on a listening socket so that another thread can end
 // the wait: accept() blocks until a connection comes or stop() is called, and
-// once stop() has been called it never blocks again. Neither side polls: the
-// waiting thread sleeps on the socket and on the stop signal together.
+// once stop() has been called it never blocks again. Neither side polls: on
+// POSIX the waiting thread sleeps on the socket and on the stop signal
+// together; on Windows the stop wakes it with a connection of its own.
 // accept() is for the one thread that accepts; stop() and stopped() are
 // thread-safe and may be called from any thread, a signal-waiting thread or a
 // service control handler included, at any time, also before watch().
@@ -29,9 +30,9 @@ class StoppableAccept final {
   StoppableAccept(const StoppableAccept&) = delete;
   StoppableAccept& operator=(const StoppableAccept&) = delete;
 
-  // Prepares `listener` for accept(): it stops blocking on its own, so that
-  // the wait happens here. Returns false with the system's error number in
-  // *error when that fails. REQUIRES: called once, before accept().
+  // Prepares `listener` for accept(). Returns false with the system's error
+  // number in *error when that fails. REQUIRES: `listener` is bound and
+  // listening; called once, before accept().
   bool watch(Socket listener, int* error);
 
   // Waits until a connection can be accepted on the watched listener, or
@@ -43,8 +44,9 @@ class StoppableAccept final {
   // system's "operation cancelled", and stopped() is true.
   Socket accept(sockaddr* address, int* length);
 
-  // Ends a wait in accept() and every later one. Never blocks, never fails;
-  // calling it again does nothing more.
+  // Ends a wait in accept() and every later one. Never blocks; calling it
+  // again does nothing more. A connection accepted once it has been called
+  // is closed unserved.
   void stop();
   bool stopped() const;
 
