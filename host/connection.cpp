@@ -41,9 +41,17 @@ class ServedConnections final {
 
 ServedConnections servedConnections;
 
-// The routine of a thread that handOverConnection() started.
-void serveHandedConnection(void* handedCopy) {
-  serveConnection(handedCopy);
+// What a connection thread that handOverConnection() started is given.
+struct HandedConnection {
+  void (*serve)(void* handedCopy);
+  soap* copy;
+};
+
+// The routine of such a thread: serves, then counts the connection ended.
+void serveHandedConnection(void* handed) {
+  auto* connection = static_cast<HandedConnection*>(handed);
+  connection->serve(connection->copy);
+  delete connection;
   servedConnections.end();
 }
 
@@ -89,17 +97,19 @@ bool completeHandshake(VarnoltService& service, soap* handedCopy) {
 
 }  // namespace
 
-bool handOverConnection(soap* listener) {
+bool handOverConnection(soap* listener, void (*serve)(void* handedCopy)) {
   SOAP_SOCKET socket = listener->socket;
   soap* copy = soap_copy(listener);
   if (copy == nullptr) return false;
   // The connection now belongs to the copy; the listener forgets it so that
   // its own end never closes a socket a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
+  auto* connection = new HandedConnection{serve, copy};
   servedConnections.begin();
   platform::ThreadStart thread =
-      platform::startDetachedThread(serveHandedConnection, copy);
+      platform::startDetachedThread(serveHandedConnection, connection);
   if (!thread.started) {
+    delete connection;
     discardHandedCopy(copy);
     servedConnections.end();
     return true;
@@ -119,11 +129,15 @@ void serveConnection(void* handedCopy) {
   // The service object takes over the connection's socket; it is destroyed,
   // and closes that socket, when this block ends.
   VarnoltService service(*copy);
-  if (completeHandshake(service, copy)) service.serve();
+  serveHandedCopy(service, copy);
+}
+
+void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
+  if (completeHandshake(service, handedCopy)) service.serve();
   // By now the socket's number may belong to a newer connection, so the
   // copy must not close it.
-  copy->socket = SOAP_INVALID_SOCKET;
-  releaseCopy(copy);
+  handedCopy->socket = SOAP_INVALID_SOCKET;
+  releaseCopy(handedCopy);
 }
 
 void discardHandedCopy(void* handedCopy) {
