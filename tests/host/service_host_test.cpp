@@ -57,7 +57,8 @@ class ServiceHostTest : public ::testing::Test {
   void startListening(const std::vector<LinkConfig>& links) {
     service_ = start(links);
     ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
-        << "no listener line" << service_->output(Stream::kErr);
+        << "no listener line: " << service_->output(Stream::kOut)
+        << service_->output(Stream::kErr);
     port_ = listeningPort(*service_);
     ASSERT_GT(port_, 0);
   }
