@@ -23,10 +23,11 @@ constexpr char kCallerGoneResult[] = "ERROR: caller gone";
 // request files, waits for the driver's reply and returns its text with each
 // line end as the escape. Every failure is a result text too: "Bad SR_DATI: ",
 // "Bad SR_START: " or "Bad SR_OUT/SR_ERR: " with the path, "ERROR: Vesk not
-// ready!" after a time-out, "ERROR" when the wait fails or no reply file
-// exists. An error reply that marks the driver not ready or busy makes the
-// call wait again, from then on without a time limit; later calls wait
-// within the link's waitTimeout again.
+// ready!" after a time-out, or at once, writing nothing, once an orderly stop
+// has begun (instances::exchangesClosed), "ERROR" when the wait fails or no
+// reply file exists. An error reply that marks the driver not ready or busy
+// makes the call wait again, from then on without a time limit; later calls
+// wait within the link's waitTimeout again.
 // After a time-out the link owes that reply: no call writes a receipt until
 // it has come and been dropped, each waiting for it within its own
 // time-out and, when it does not come, ending with "ERROR: Vesk not ready!"

@@ -21,6 +21,7 @@
 #include "platform/event.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
+#include "platform/stoppable_accept.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
@@ -43,6 +44,11 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
 // How long the end of the process waits for the console to take its last
 // lines; a console that nobody reads must not keep the process alive.
 constexpr uint32_t kFinalConsoleMs = 2000;
+// Told of the service's states; set once, before anything can fail.
+RunObserver* runObserver = nullptr;
+// How long an orderly stop waits at most for the connections in progress;
+// set from the configuration at start-up, before any stop is carried out.
+std::chrono::milliseconds stopGrace(0);
 
 // Every way out ends here. The links' watchers stop first, so that none is
 // still at work while the process ends. Connection threads may still run, so
@@ -51,6 +57,7 @@ constexpr uint32_t kFinalConsoleMs = 2000;
 [[noreturn]] void endProcess(int status) {
   instances::stopLinks(instanceTable);
   platform::flushConsole(kFinalConsoleMs);
+  if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
 }
 
@@ -61,14 +68,45 @@ void reportFault(soap& listener) {
   platform::writeConsoleErrorText(report);
 }
 
-void acceptConnections(soap& listener) {
+// Created on first use, by the main thread or by the first stop request,
+// whichever comes first, and never destroyed: a stop may be asked for at
+// any moment of the process's life.
+platform::StoppableAccept& acceptStop() {
+  static auto* stop = new platform::StoppableAccept();
+  return *stop;
+}
+
+// The engine's accept, through the wait that a stop request ends.
+SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
+                                int* length) {
+  return static_cast<SOAP_SOCKET>(acceptStop().accept(address, length));
+}
+
+// Makes the listener's accepts end when a stop is asked for.
+void makeStoppable(soap& listener) {
+  int error = 0;
+  if (!acceptStop().watch(
+          static_cast<platform::StoppableAccept::Socket>(listener.master),
+          &error)) {
+    platform::writeConsoleErrorText("Unable to wait for connections. Error=" +
+                                    std::to_string(error) + "\n");
+    endProcess(1);
+  }
+  listener.faccept = acceptUnlessStopped;
+}
+
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+
+AcceptEnd acceptConnections(soap& listener) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         platform::writeConsoleErrorText("server timed out\n");
-        return;
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
@@ -88,7 +126,28 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!handOverConnection(&listener)) {
+      platform::writeConsoleErrorText(
+          "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
+  }
+}
+
+// After a stop request, with the listener closed: no new exchange begins, so
+// the connections in progress end within their calls' own time-outs; a call
+// that waits for its driver without a limit is given the grace at most.
+void awaitCallsInProgress() {
+  runObserver->stopping(stopGrace);
+  platform::writeConsoleErrorText(
+      "Stopping: no new connections; waiting up to " +
+      std::to_string(stopGrace.count()) + " ms for the calls in progress\n");
+  int unfinished = awaitConnectionsServed(stopGrace);
+  if (unfinished > 0) {
+    platform::writeConsoleErrorText(
+        "Stopping: " + std::to_string(unfinished) +
+        " connections still in progress after " +
+        std::to_string(stopGrace.count()) + " ms\n");
   }
 }
 
@@ -120,7 +179,8 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 
 }  // namespace
 
-void runService(const CommandLine& commandLine) {
+void runService(const CommandLine& commandLine, RunObserver& observer) {
+  runObserver = &observer;
   initialiseOpenssl();
   platform::keepConsoleSelectionFromBlocking();
   // A console whose reader has gone must not end the service: its lines are
@@ -141,6 +201,7 @@ void runService(const CommandLine& commandLine) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
   for (auto& [comPort, instance] : instanceTable) {
@@ -176,15 +237,30 @@ void runService(const CommandLine& commandLine) {
     reportFault(listener);
     endProcess(1);
   }
+  makeStoppable(listener);
   writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
   platform::writeConsoleErrorText("Socket connection successful " +
                                   soapbinding::socketNumber(master) + "\n");
+  observer.serving();
 
-  acceptConnections(listener);
+  AcceptEnd end = acceptConnections(listener);
+  // Closing the listener first refuses new connections while those in
+  // progress end.
   soap_done(&listener);
+  if (acceptStop().stopped()) {
+    awaitCallsInProgress();
+    platform::writeConsoleErrorText("Stopped\n");
+  }
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
+}
+
+void requestStop() {
+  instances::exchangesClosed.store(true);
+  acceptStop().stop();
 }
 
 }  // namespace host
