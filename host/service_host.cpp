@@ -144,10 +144,10 @@ void awaitCallsInProgress() {
       std::to_string(stopGrace.count()) + " ms for the calls in progress\n");
   int unfinished = awaitConnectionsServed(stopGrace);
   if (unfinished > 0) {
-    platform::writeConsoleErrorText(
-        "Stopping: " + std::to_string(unfinished) +
-        " connections still in progress after " +
-        std::to_string(stopGrace.count()) + " ms\n");
+    platform::writeConsoleErrorText("Stopping: " + std::to_string(unfinished) +
+                                    " connections still in progress after " +
+                                    std::to_string(stopGrace.count()) +
+                                    " ms\n");
   }
 }
 
