@@ -10,6 +10,7 @@
 
 #include "config/config_loader.h"
 #include "host/connection.h"
+#include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"

@@ -4,8 +4,6 @@
 
 namespace platform {
 
-int lastError() { return errno; }
-
 bool isResourceExhaustion(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS ||
          error == ENOMEM;
