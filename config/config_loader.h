@@ -12,7 +12,9 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), each optional in both layouts.
+// serverAddress), and bound and keep private the engine's logs
+// (log_settings.h: logFileSize, logFileCount and logReceipts), each optional
+// in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "config/access_settings.h"
+#include "config/log_settings.h"
 #include "config/tls_settings.h"
 #include "instances/instance_table.h"
 
@@ -39,6 +42,7 @@ struct ListenerSettings {
   int32_t serverPort = 0;
   TlsSettings tls;
   AccessSettings access;
+  LogSettings logs;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name

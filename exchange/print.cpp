@@ -10,10 +10,21 @@
 #include "platform/fair_turn.h"
 
 namespace exchange {
+namespace {
+
+// Written once by the main thread before connections are served.
+bool receiptsShown = true;
+
+}  // namespace
+
+void showReceiptsOnConsole(bool show) { receiptsShown = show; }
 
 std::string print(const char* ticket, int32_t printer) {
   std::string receipt = ticket != nullptr ? ticket : "";
-  platform::writeConsoleLine("print:" + receipt +
+  std::string shown = receiptsShown
+                          ? receipt
+                          : "<" + std::to_string(receipt.size()) + " bytes>";
+  platform::writeConsoleLine("print:" + shown +
                              " printer:" + std::to_string(printer));
 
   instances::DriverInstance* instance = instances::instanceTable.find(printer);

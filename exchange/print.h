@@ -10,6 +10,11 @@
 
 namespace exchange {
 
+// Whether each call's console line shows its receipt ("print:TICKET
+// printer:N") or only its size ("print:<N bytes> printer:N"); shown unless
+// this is called. REQUIRES: main thread, before connections are served.
+void showReceiptsOnConsole(bool show);
+
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
 // which counts as the empty text. Every outcome, failures included, is the
 // returned text. REQUIRES: every link has started (instances::startLink()).

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/print.h"
 #include "host/connection.h"
 #include "host/openssl_setup.h"
 #include "host/start_line.h"
@@ -140,6 +141,8 @@ void runService(const CommandLine& commandLine) {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
+  soapbinding::configureEngineLogs(settings.logs);
+  exchange::showReceiptsOnConsole(settings.logs.receipts);
   if (settings.tls.enabled()) {
     try {
       enableTls(&listener, settings.tls);

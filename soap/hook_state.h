@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "soap/head_filter.h"
+
 struct soap;
 
 namespace origin {
@@ -54,6 +56,10 @@ struct HookState {
   // absent, its text (as shown on the console when refused).
   OriginVerdict originVerdict = OriginVerdict::kAbsent;
   std::string requestOrigin;
+  // What of each direction reaches RECV.log and SENT.log when bodies are
+  // not logged.
+  HeadFilter receivedHead;
+  HeadFilter sentHead;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 
