@@ -12,9 +12,9 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), and bound and keep private the engine's logs
-// (log_settings.h: logFileSize, logFileCount and logReceipts), each optional
-// in both layouts.
+// serverAddress), bound and keep private the engine's logs
+// (log_settings.h: logFileSize, logFileCount and logReceipts), and give an
+// orderly stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -43,6 +43,9 @@ struct ListenerSettings {
   TlsSettings tls;
   AccessSettings access;
   LogSettings logs;
+  // Milliseconds an orderly stop waits at most for the calls in progress
+  // (stopGracePeriod, optional, 0 or more).
+  int32_t stopGracePeriod = 30000;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name

@@ -11,9 +11,9 @@
 #            the engine is compiled
 #   all      that, and everything the tests, sanitizers, fuzzing and packaging
 #            need, npm included (the default)
-#   windows  all that, and the Windows cross build and its tests under Wine:
-#            mingw-w64 with the posix thread model, Wine, and TinyXML's and
-#            OpenSSL's sources
+#   windows  all that, and the Windows cross build, its installer and its
+#            tests under Wine: mingw-w64 with the posix thread model, wixl,
+#            msitools, Wine, and TinyXML's and OpenSSL's sources
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,8 +27,10 @@ test_packages=(
   openssl python3-zeep chromium
   clang-14 libclang-rt-14-dev
 )
+# wixl builds the Windows installer; msitools' msiinfo and msiextract let its
+# tests read it.
 windows_packages=(
-  g++-mingw-w64-x86-64-posix wine64 wine
+  g++-mingw-w64-x86-64-posix wixl msitools wine64 wine
 )
 
 set_name=all

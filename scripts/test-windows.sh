@@ -7,7 +7,9 @@
 #     every test that starts the service starting Varnolt.exe under Wine and
 #     expecting the texts of a Windows service; the driver simulator is the
 #     Linux one, since both sides meet only through files and loopback (the
-#     presets "wine").
+#     presets "wine"). Its installer tests install
+#     build-windows/Varnolt-VERSION.msi into the prefix with msiexec and
+#     drive the installed service with sc and net.
 # Tests that cannot hold under Wine are skipped and say why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
