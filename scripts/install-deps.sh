@@ -26,6 +26,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl python3-zeep chromium
   clang-14 libclang-rt-14-dev
+  systemd passwd
 )
 # wixl builds the Windows installer; msitools' msiinfo and msiextract let its
 # tests read it.
