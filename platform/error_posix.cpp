@@ -13,4 +13,6 @@ bool isResourceExhaustion(int error) {
 
 bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
 
+bool isAddressNotAvailable(int error) { return error == EADDRNOTAVAIL; }
+
 }  // namespace platform

@@ -22,4 +22,6 @@ bool isAbandonedConnection(int error) {
          error == WSAENOTCONN;
 }
 
+bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
+
 }  // namespace platform
