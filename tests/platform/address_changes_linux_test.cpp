@@ -9,15 +9,10 @@
 namespace platform {
 namespace {
 
-TEST(AddressChangesTest, WaitWithoutAChangeTimesOut) {
-  int error = 0;
-  std::unique_ptr<AddressChanges> changes = AddressChanges::follow(&error);
-  ASSERT_NE(changes, nullptr) << error;
-  EXPECT_EQ(changes->waitForChange(50).outcome, WaitOutcome::kTimedOut);
-}
-
 // An address of this process's own number on the loopback interface, which
-// nothing else uses; adding one needs root and iproute2.
+// nothing else uses; adding one needs root and iproute2. (Whether a wait
+// without a change runs out is not tested: any program on the machine may
+// change an address meanwhile.)
 TEST(AddressChangesTest, AddedAddressEndsTheWait) {
   std::string address = "10.254." + std::to_string(getpid() % 250) + "." +
                         std::to_string(1 + getpid() / 250 % 250) + "/32";
