@@ -86,15 +86,18 @@ void makeStoppable(soap& listener) {
   listener.faccept = acceptUnlessStopped;
 }
 
-void acceptConnections(soap& listener) {
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+
+AcceptEnd acceptConnections(soap& listener) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
-      if (acceptStop().stopped()) return;
+      if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
-        return;
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
@@ -114,7 +117,11 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!handOverConnection(&listener)) {
+      std::fprintf(
+          stderr, "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
   }
 }
 
@@ -261,7 +268,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
                soapbinding::socketNumber(master).c_str());
   observer.serving();
 
-  acceptConnections(listener);
+  AcceptEnd end = acceptConnections(listener);
   // Closing the listener first refuses new connections while those in
   // progress end.
   soap_done(&listener);
@@ -270,8 +277,10 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
     std::fprintf(stderr, "Stopped\n");
   }
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
 }
 
 void requestStop() {

@@ -33,7 +33,9 @@ class RunObserver {
 
 // Runs the service with the settings of `commandLine`, telling `observer` its
 // states; returns only by ending the process: 1 after a configuration,
-// directory, bind or accept failure, 0 after the shutdown.
+// directory, bind or accept failure, and after the shutdown when a
+// connection could not be served for want of memory; 0 after any other
+// shutdown.
 // REQUIRES: called once, on the thread that serves (the main thread, or the
 // thread a service control manager starts); `observer` lives as long as the
 // process.

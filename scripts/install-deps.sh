@@ -19,6 +19,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl python3-zeep chromium
   clang-14 libclang-rt-14-dev
+  systemd passwd
 )
 
 set_name=all
