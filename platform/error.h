@@ -18,6 +18,11 @@ bool isResourceExhaustion(int error);
 // fails.
 bool isAbandonedConnection(int error);
 
+// True when `error`, a system error number from binding a socket, says that
+// the address is not one of this machine's (not yet, perhaps: a network
+// that has not got its address). Thread-safe; never fails.
+bool isAddressNotAvailable(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ERROR_H_

@@ -11,4 +11,6 @@ bool isResourceExhaustion(int error) {
 
 bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
 
+bool isAddressNotAvailable(int error) { return error == EADDRNOTAVAIL; }
+
 }  // namespace platform

@@ -20,4 +20,6 @@ bool isAbandonedConnection(int error) {
          error == WSAENOTCONN;
 }
 
+bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
+
 }  // namespace platform
