@@ -168,8 +168,7 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
       return {Reply::Outcome::kTimedOut, "ERROR: Vesk not ready!"};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
-      platform::writeConsoleLine(
-          "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
+      platform::writeErrorLine(waited.error);
       return {Reply::Outcome::kWaitFailed, "ERROR"};
     }
     // Reset before the reply files are looked at, so that a reply file added

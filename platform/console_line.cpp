@@ -123,4 +123,8 @@ bool flushConsole(uint32_t timeoutMs) {
   return outFlushed && errFlushed;
 }
 
+void writeErrorLine(int error) {
+  writeConsoleLine("Error: " + std::to_string(static_cast<unsigned>(error)));
+}
+
 }  // namespace platform

@@ -42,6 +42,11 @@ void replaceConsoleSink(std::shared_ptr<ConsoleSink> sink);
 // Queues `line` and a line end for standard output.
 void writeConsoleLine(const std::string& line);
 
+// Writes the line "Error: " and `error`, a system error number, in decimal as
+// the unsigned number of its bits: a wait that failed, or a working
+// directory that can no longer be followed.
+void writeErrorLine(int error);
+
 // Queues `text` for standard error as it stands, no line end added.
 void writeConsoleErrorText(const std::string& text);
 
