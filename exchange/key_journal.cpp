@@ -20,6 +20,8 @@ bool beginsWith(const std::string& bytes, std::string_view prefix) {
 
 }  // namespace
 
+KeyJournal* keyJournal = nullptr;
+
 int64_t KeyJournal::systemClock() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -36,6 +38,7 @@ KeyJournal::~KeyJournal() = default;
 void KeyJournal::load() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!platform::fileExists(path_)) return;
+  loaded_.found = true;
   std::string bytes;
   platform::RegularFile file;
   if (!file.openForReading(path_) || !file.readAll(&bytes)) {

@@ -37,6 +37,7 @@ struct KeyLimits {
 
 // What the journal held when it was opened.
 struct JournalLoad {
+  bool found = false;            // the file existed
   std::size_t keys = 0;          // kept, the interrupted ones included
   std::size_t interrupted = 0;   // of those, prints that had not ended
   std::size_t ignoredBytes = 0;  // after the last whole record
@@ -128,6 +129,10 @@ class KeyJournal final {
   std::shared_ptr<platform::RegularFile> file_;
   std::size_t recordsInFile_ = 0;
 };
+
+// The journal of the service's keyed print calls. Set by the host at
+// start-up, before the first connection is accepted; never freed.
+extern KeyJournal* keyJournal;
 
 }  // namespace exchange
 

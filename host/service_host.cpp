@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/key_journal.h"
 #include "host/connection.h"
 #include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
+#include "platform/console_line.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
@@ -148,6 +150,28 @@ void shutDown(soap& listener) {
   }
 }
 
+constexpr char kKeyJournalFile[] = "Varnolt.keys";
+
+// What the key journal's opening found that an operator should know.
+void reportKeyJournal(const exchange::JournalLoad& loaded) {
+  std::string journal = std::string("Key journal ") + kKeyJournalFile + ": ";
+  if (loaded.ignoredBytes > 0) {
+    platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
+                               " bytes after the last whole record ignored");
+  }
+  if (loaded.interrupted > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.interrupted) +
+        " prints were cut short by the service's end; their keys answer that "
+        "the receipt may have printed");
+  }
+  if (loaded.found && !loaded.rewritten) {
+    platform::writeConsoleLine(journal +
+                               "cannot be written; keyed prints are refused "
+                               "until it can");
+  }
+}
+
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
@@ -179,6 +203,13 @@ void runService() {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  try {
+    exchange::keyJournal =
+        new exchange::KeyJournal(kKeyJournalFile, exchange::KeyLimits{});
+  } catch (const std::exception& failure) {
+    failStartUp(failure);
+  }
+  reportKeyJournal(exchange::keyJournal->loaded());
   for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
 
   // Lives until the process ends; watcher and connection threads never see

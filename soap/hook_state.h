@@ -52,6 +52,10 @@ struct HookState {
   // absent, its text (as shown on the console when refused).
   OriginVerdict originVerdict = OriginVerdict::kAbsent;
   std::string requestOrigin;
+  // The current request's "Idempotency-Key" headers: how many came, and the
+  // value of the last one.
+  int keyHeaders = 0;
+  std::string keyHeader;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 
