@@ -21,6 +21,13 @@ void ExchangeTest::startService(const std::vector<Link>& links,
   ASSERT_NE(service_, nullptr) << "the service does not listen";
 }
 
+void ExchangeTest::restartService() {
+  service_->killAtOnce();
+  service_->waitExit();
+  service_ = startListeningService(dir_);
+  ASSERT_NE(service_, nullptr) << "the service does not listen again";
+}
+
 std::string ExchangeTest::workingDir(int comPort) const {
   // Not "com1": that names a serial port on Windows.
   return dir_.file("printer" + std::to_string(comPort));
