@@ -47,6 +47,14 @@ const Setting<ListenerSettings> kListenerSettings[] = {
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.access.serverAddress = toServerAddress(text, name);
      }},
+    {"idempotencyKeyRetention", "IdempotencyKeyRetention", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.keys.retentionSeconds = toPositiveNumber(text, name);
+     }},
+    {"idempotencyKeyLimit", "IdempotencyKeyLimit", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.keys.maxKeys = toPositiveNumber(text, name);
+     }},
 };
 
 // In the order the Varnolt layout reads a Config's attributes.

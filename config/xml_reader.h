@@ -5,11 +5,11 @@
 #ifndef CONFIG_XML_READER_H_
 #define CONFIG_XML_READER_H_
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <tinyxml.h>
 
 namespace config {
 

@@ -110,9 +110,11 @@ void KeyJournal::erase(Entries::iterator entry) {
   entries_.erase(entry);
 }
 
+// Times are whole seconds, so a key is kept for at least its retention time
+// and less than a second longer.
 bool KeyJournal::expired(const Entry& entry, int64_t now) const {
   return entry.state != State::kRunning &&
-         now - entry.firstSeen >= limits_.retentionSeconds;
+         now - entry.firstSeen > limits_.retentionSeconds;
 }
 
 // Keys are in the order they were first seen, so the expired ones come

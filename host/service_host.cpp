@@ -202,8 +202,10 @@ void runService() {
     failStartUp(failure);
   }
   try {
-    exchange::keyJournal =
-        new exchange::KeyJournal(kKeyJournalFile, exchange::KeyLimits{});
+    exchange::KeyLimits limits;
+    limits.retentionSeconds = settings.keys.retentionSeconds;
+    limits.maxKeys = static_cast<std::size_t>(settings.keys.maxKeys);
+    exchange::keyJournal = new exchange::KeyJournal(kKeyJournalFile, limits);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }

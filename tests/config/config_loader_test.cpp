@@ -374,7 +374,7 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
-// One setting of the access settings in a configuration of either layout:
+// One listener setting in a configuration of either layout:
 // an appSettings key in lower camel case, a Varnolt element in upper.
 std::string accessSetting(const std::string& name, const std::string& value) {
   if (std::islower(static_cast<unsigned char>(name[0]))) {
@@ -432,6 +432,30 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
     EXPECT_TRUE(matchesWithTags(err, expected)) << err;
     // The settings are read before any driver link is stored.
     EXPECT_EQ(service->output(Stream::kOut), "");
+  }
+}
+
+TEST(ConfigLoaderTest, KeySettingsBelowOneEndWithTheirMessage) {
+  const struct {
+    const char* setting;
+    const char* value;
+  } cases[] = {
+      {"idempotencyKeyRetention", "0"},
+      {"IdempotencyKeyRetention", "-86400"},
+      {"idempotencyKeyLimit", "-1"},
+      {"IdempotencyKeyLimit", "0"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.setting);
+    RunDir run;
+    writeConfig(run.dir, run.fill(accessSetting(row.setting, row.value)));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(
+        err, "Could not convert \"" + std::string(row.value) + "\" of " +
+                 row.setting + " to a number of 1 or more<@>"))
+        << err;
   }
 }
 

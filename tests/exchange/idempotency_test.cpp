@@ -64,8 +64,9 @@ std::string faultString(const std::string& reply) {
 class IdempotencyTest : public ExchangeTest {
  protected:
   // One printer whose driver keeps a journal of the receipts it takes.
-  void startPrinter(std::vector<std::string> driverOptions = {}) {
-    startService({{1}});
+  void startPrinter(std::vector<std::string> driverOptions = {},
+                    const std::string& listenerSettings = "") {
+    startService({{1}}, listenerSettings);
     driverOptions.insert(driverOptions.end(), {"--journal", journal_});
     driver_ = startSimulator(1, driverOptions);
     ASSERT_NE(driver_, nullptr);
@@ -233,6 +234,32 @@ TEST_F(IdempotencyTest, AJournalWithATornLastRecordLoads) {
             std::string::npos);
   EXPECT_EQ(resultOf(send(keyedPrint("new", 1, "new-key"))), "OK 2\\nnew");
   EXPECT_EQ(readFile(journal_), received({"kept", "new"}));
+}
+
+TEST_F(IdempotencyTest, TheOldestKeysGoBeyondTheLimit) {
+  startPrinter({}, "<IdempotencyKeyLimit value=\"2\"/>");
+  for (const char* key : {"k1", "k2", "k3"}) {
+    ASSERT_NE(resultOf(send(keyedPrint(key, 1, key))), "<no result>");
+  }
+  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
+  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 2\\nk2");
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
+  // The limit holds across a restart.
+  restartService();
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
+  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
+  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 5\\nk2");
+  EXPECT_EQ(readFile(journal_), received({"k1", "k2", "k3", "k1", "k2"}));
+}
+
+// A key is kept for one second and less than two: three seconds later it is
+// forgotten, and the same call prints again.
+TEST_F(IdempotencyTest, AKeyIsForgottenAfterItsRetentionTime) {
+  startPrinter({}, "<IdempotencyKeyRetention value=\"1\"/>");
+  EXPECT_EQ(resultOf(send(keyedPrint("once", 1, "k"))), "OK 1\\nonce");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(resultOf(send(keyedPrint("twice", 1, "k"))), "OK 2\\ntwice");
+  EXPECT_EQ(readFile(journal_), received({"once", "twice"}));
 }
 
 }  // namespace

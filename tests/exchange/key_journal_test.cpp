@@ -163,6 +163,8 @@ TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
     journal.end("young", "OK young");
     journal.claim("slow", digestOf('a'));  // still running
     now_ += 30;
+    EXPECT_EQ(journal.claim("old", digestOf('b')).claim, Claim::kOtherRequest);
+    now_ += 1;
     EXPECT_EQ(journal.claim("old", digestOf('b')).claim, Claim::kNew);
     EXPECT_EQ(journal.claim("young", digestOf('a')).result, "OK young");
     now_ += 40;
@@ -170,8 +172,8 @@ TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
     EXPECT_EQ(journal.claim("slow", digestOf('a')).claim, Claim::kRunning);
     journal.end("old", "OK old again");
   }
-  // "old" was seen again 59 s ago, the others 89 s ago.
-  now_ += 19;
+  // "old" was seen again 60 s ago, the others 91 s ago.
+  now_ += 20;
   KeyJournal journal = open(limits);
   EXPECT_EQ(journal.loaded().keys, 1u);
   EXPECT_EQ(journal.claim("old", digestOf('b')).result, "OK old again");
