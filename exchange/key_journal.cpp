@@ -148,7 +148,8 @@ std::vector<std::string> KeyJournal::forgetOverLimit() {
 
 KeyJournal::Claimed KeyJournal::claim(const std::string& key,
                                       const RequestDigest& digest) {
-  std::shared_ptr<platform::RegularFile> toFlush;
+  std::shared_lock<std::shared_mutex> flushing;
+  platform::RegularFile* toFlush = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     int64_t now = clock_();
@@ -173,22 +174,28 @@ KeyJournal::Claimed KeyJournal::claim(const std::string& key,
       }
     }
     auto entry = insert({key, digest, now, State::kRunning, ""});
+    bool needsFlush = false;
     // Which keys went depends on which prints ran at the time, which a later
     // reading of the journal cannot know: so it is written down. The flush
     // of the new key below puts these records on the device too.
     for (const std::string& forgotten : forgetOverLimit()) {
-      write({KeyRecordType::kReleased, 0, forgotten, {}, ""}, &toFlush);
+      write({KeyRecordType::kReleased, 0, forgotten, {}, ""}, &needsFlush);
     }
     KeyRecord begun{KeyRecordType::kBegun, now, key, digest, ""};
-    if (!write(begun, &toFlush)) {
+    if (!write(begun, &needsFlush)) {
       erase(entry);
       return {Claim::kNotRecorded, ""};
     }
+    if (needsFlush) {
+      flushing = std::shared_lock<std::shared_mutex>(fileInUse_);
+      toFlush = file_.get();
+    }
   }
-  // Outside the lock, so that the calls of other printers go on meanwhile;
-  // a flush covers every record written before it, however many threads
-  // flush at once.
+  // Outside mutex_, so that the calls of other printers go on meanwhile; a
+  // flush covers every record written before it, however many threads
+  // flush at once. No rewrite closes the file meanwhile.
   if (toFlush != nullptr && !toFlush->flushToDevice()) {
+    flushing.unlock();
     release(key);
     return {Claim::kNotRecorded, ""};
   }
@@ -203,7 +210,7 @@ void KeyJournal::end(const std::string& key, const std::string& result) {
   found->second->result = result;
   // A crash of the system before the next flush loses this record, and the
   // key then reads as interrupted: the safe side.
-  std::shared_ptr<platform::RegularFile> unflushed;
+  bool unflushed = false;
   write({KeyRecordType::kEnded, 0, key, {}, result}, &unflushed);
 }
 
@@ -212,7 +219,7 @@ void KeyJournal::release(const std::string& key) {
   auto found = index_.find(key);
   if (found == index_.end()) return;
   erase(found->second);
-  std::shared_ptr<platform::RegularFile> unflushed;
+  bool unflushed = false;
   write({KeyRecordType::kReleased, 0, key, {}, ""}, &unflushed);
 }
 
@@ -221,18 +228,22 @@ std::size_t KeyJournal::size() const {
   return entries_.size();
 }
 
-bool KeyJournal::write(const KeyRecord& record,
-                       std::shared_ptr<platform::RegularFile>* toFlush) {
-  toFlush->reset();
+bool KeyJournal::write(const KeyRecord& record, bool* needsFlush) {
   if (file_ == nullptr ||
       recordsInFile_ >= 2 * entries_.size() + kRewriteSlack) {
-    return rewrite();
+    if (!rewrite()) return false;
+    *needsFlush = false;
+    return true;
   }
   // A failed append may have left part of the record, after which nothing
   // more could be read: the whole file is written again instead.
-  if (!file_->writeAll(encodeRecord(record))) return rewrite();
+  if (!file_->writeAll(encodeRecord(record))) {
+    if (!rewrite()) return false;
+    *needsFlush = false;
+    return true;
+  }
   ++recordsInFile_;
-  *toFlush = file_;
+  *needsFlush = true;
   return true;
 }
 
@@ -240,6 +251,9 @@ bool KeyJournal::write(const KeyRecord& record,
 // the journal's place, so that a crash leaves the old journal or the new
 // one.
 bool KeyJournal::rewrite() {
+  // Windows cannot replace a file that this process holds open, so the
+  // journal is closed first, once no flush uses it.
+  std::unique_lock<std::shared_mutex> noFlushes(fileInUse_);
   file_.reset();
   std::string bytes(kJournalMagic);
   for (const Entry& entry : entries_) {
@@ -260,7 +274,7 @@ bool KeyJournal::rewrite() {
     platform::removeFile(newPath);
     return false;
   }
-  auto file = std::make_shared<platform::RegularFile>();
+  auto file = std::make_unique<platform::RegularFile>();
   if (!file->openForAppending(path_)) return false;
   file_ = std::move(file);
   recordsInFile_ = entries_.size();

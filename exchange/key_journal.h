@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -110,10 +111,10 @@ class KeyJournal final {
   // limit are kept. Returns the keys forgotten.
   std::vector<std::string> forgetOverLimit();
   // Appends `record`, or rewrites the file when it has grown or failed
-  // before. Sets *toFlush to the file that still needs a flush for the
-  // record to be on the device, or null when the rewrite put it there.
-  bool write(const KeyRecord& record,
-             std::shared_ptr<platform::RegularFile>* toFlush);
+  // before. Sets *needsFlush when the record still needs a flush to be on
+  // the device, and clears it when a rewrite put it there. REQUIRES:
+  // mutex_ held.
+  bool write(const KeyRecord& record, bool* needsFlush);
   bool rewrite();
 
   const std::string path_;
@@ -126,8 +127,11 @@ class KeyJournal final {
   std::unordered_map<std::string, Entries::iterator> index_;
   // The file open for appending; null until the first write, and after a
   // write failed, until a rewrite succeeds.
-  std::shared_ptr<platform::RegularFile> file_;
+  std::unique_ptr<platform::RegularFile> file_;
   std::size_t recordsInFile_ = 0;
+  // Held shared by each flush of file_, which runs outside mutex_, and
+  // exclusively by a rewrite, which closes file_. Taken after mutex_.
+  std::shared_mutex fileInUse_;
 };
 
 // The journal of the service's keyed print calls. Set by the host at

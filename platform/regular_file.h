@@ -57,7 +57,8 @@ class RegularFile final {
 // Renames the file `from` to `to`, replacing a file of that name in one
 // step: a crash leaves either the old or the new file at `to`, never a mix
 // or neither. The new name is on the device when it returns true; false,
-// with both files as they were, when the system refuses.
+// with both files as they were, when the system refuses. REQUIRES: this
+// process holds no file open at `to` (Windows refuses to replace it).
 bool replaceFile(const std::string& from, const std::string& to);
 
 }  // namespace platform

@@ -111,8 +111,6 @@ bool RegularFile::readAll(std::string* bytes) {
   }
 }
 
-// The file at `to` may still be open in this process: the opens above allow
-// its deletion, which a replacing rename needs.
 bool replaceFile(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
