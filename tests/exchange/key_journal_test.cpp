@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "exchange/key_records.h"
 #include "tests/support/temp_dir.h"
@@ -226,6 +229,47 @@ TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
   EXPECT_LT(largest, (2 * 100 + 1000 + 1) * recordSize);
   EXPECT_EQ(journal.claim("key-3999", digestOf('a')).result, "OK 3999");
   EXPECT_EQ(KeyJournal(path, limits).loaded().keys, 100u);
+}
+
+// Calls of several printers at once: every key is claimed by one of them
+// only, while the flushes of some overlap the appends and rewrites of
+// others.
+TEST(KeyJournalFileTest, ConcurrentCallsEachClaimAKeyOnce) {
+  TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+  KeyLimits limits;
+  limits.maxKeys = 50;
+  KeyJournal journal(dir.file("Varnolt.keys"), limits);
+  constexpr int kThreads = 8;
+  constexpr int kKeys = 300;
+  std::atomic<int> firstClaims{0};
+  std::atomic<int> otherOutcomes{0};
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (int print = 0; print < kKeys; ++print) {
+        // Every thread tries the shared keys; each also has keys of its own.
+        std::string shared = "shared-" + std::to_string(print);
+        std::string own = std::to_string(thread) + "-" + std::to_string(print);
+        for (const std::string& key : {shared, own}) {
+          KeyJournal::Claimed claimed = journal.claim(key, digestOf('a'));
+          if (claimed.claim == Claim::kNew) {
+            if (key == shared) ++firstClaims;
+            journal.end(key, key);
+          } else if (key != shared) {
+            ++otherOutcomes;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_LE(journal.size(), 50u);
+  EXPECT_EQ(otherOutcomes.load(), 0);
+  // A shared key may be claimed again only once the limit forgot it.
+  EXPECT_GE(firstClaims.load(), kKeys);
+  KeyJournal reopened(dir.file("Varnolt.keys"), limits);
+  EXPECT_EQ(reopened.loaded().keys, journal.size());
+  EXPECT_EQ(reopened.loaded().interrupted, 0u);
 }
 
 }  // namespace
