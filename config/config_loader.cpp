@@ -47,13 +47,25 @@ const Setting<ListenerSettings> kListenerSettings[] = {
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.access.serverAddress = toServerAddress(text, name);
      }},
+    {"logFileSize", "LogFileSize", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.fileSize = toLogFileSize(text, name);
+     }},
+    {"logFileCount", "LogFileCount", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.fileCount = toLogFileCount(text, name);
+     }},
+    {"logReceipts", "LogReceipts", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.receipts = toBoolean(text, name);
+     }},
     {"idempotencyKeyRetention", "IdempotencyKeyRetention", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.keys.retentionSeconds = toPositiveNumber(text, name);
+       listener.keys.retentionSeconds = toIntegerAtLeast(text, 1, name);
      }},
     {"idempotencyKeyLimit", "IdempotencyKeyLimit", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.keys.maxKeys = toPositiveNumber(text, name);
+       listener.keys.maxKeys = toIntegerAtLeast(text, 1, name);
      }},
 };
 

@@ -6,7 +6,6 @@
 #define CONFIG_KEY_SETTINGS_H_
 
 #include <cstdint>
-#include <string>
 
 namespace config {
 
@@ -14,10 +13,6 @@ struct KeySettings {
   int32_t retentionSeconds = 24 * 60 * 60;
   int32_t maxKeys = 100000;
 };
-
-// Reads `text`, the value of the setting `settingName`, as a number of 1 or
-// more (toInteger()). Throws std::runtime_error for any other text.
-int32_t toPositiveNumber(const std::string& text, const char* settingName);
 
 }  // namespace config
 

@@ -41,6 +41,13 @@ std::string requiredAttribute(const TiXmlElement& element, const char* name);
 // fit.
 int32_t toInteger(const std::string& text);
 
+// Converts `text` as toInteger() does, for the setting `settingName` whose
+// value must be `least` or more. Throws "Could not use \"<text>\" for
+// <settingName>" with what it must be when it is less, and toInteger()'s
+// message when it is no number.
+int32_t toIntegerAtLeast(const std::string& text, int32_t least,
+                         const char* settingName);
+
 // Calls `visit` for each child element of `parent` in document order,
 // skipping comments, text and declarations. Throws "Type is unsupported" at
 // a node the parser classes as unknown markup.

@@ -7,6 +7,7 @@
 #include "exchange/driver_exchange.h"
 #include "exchange/key_journal.h"
 #include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/fair_turn.h"
@@ -14,12 +15,18 @@
 namespace exchange {
 namespace {
 
+// Written once by the main thread before connections are served.
+bool receiptsShown = true;
+
 std::string receiptOf(const char* ticket) {
   return ticket != nullptr ? ticket : "";
 }
 
 void writePrintLine(const std::string& receipt, int32_t printer) {
-  platform::writeConsoleLine("print:" + receipt +
+  std::string shown = receiptsShown
+                          ? receipt
+                          : "<" + std::to_string(receipt.size()) + " bytes>";
+  platform::writeConsoleLine("print:" + shown +
                              " printer:" + std::to_string(printer));
 }
 
@@ -29,7 +36,7 @@ std::string printReceipt(const std::string& receipt, int32_t printer) {
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
-  std::lock_guard<platform::FairTurn> turn(*instance->exchangeTurn);
+  std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
   return runExchange(*instance, receipt);
 }
 
@@ -47,6 +54,8 @@ void writeKeyLine(const std::string& key, const char* what) {
 }
 
 }  // namespace
+
+void showReceiptsOnConsole(bool show) { receiptsShown = show; }
 
 std::string print(const char* ticket, int32_t printer) {
   std::string receipt = receiptOf(ticket);

@@ -12,6 +12,11 @@
 
 namespace exchange {
 
+// Whether each call's console line shows its receipt ("print:TICKET
+// printer:N") or only its size ("print:<N bytes> printer:N"); shown unless
+// this is called. REQUIRES: main thread, before connections are served.
+void showReceiptsOnConsole(bool show);
+
 class KeyJournal;
 
 // The result text of a key whose print was running when the service ended:
@@ -22,7 +27,7 @@ constexpr char kMayHavePrinted[] =
 
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
 // which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: host start-up has finished.
+// returned text. REQUIRES: every link has started (instances::startLink()).
 std::string print(const char* ticket, int32_t printer);
 
 struct KeyedPrint {

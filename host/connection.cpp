@@ -53,15 +53,14 @@ bool completeHandshake(VarnoltService& service, soap* handedCopy) {
 
 }  // namespace
 
-bool handOverConnection(soap* listener) {
+bool handOverConnection(soap* listener, void (*serve)(void* handedCopy)) {
   SOAP_SOCKET socket = listener->socket;
   soap* copy = soap_copy(listener);
   if (copy == nullptr) return false;
   // The connection now belongs to the copy; the listener forgets it so that
   // its own end never closes a socket a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
-  platform::ThreadStart thread =
-      platform::startDetachedThread(serveConnection, copy);
+  platform::ThreadStart thread = platform::startDetachedThread(serve, copy);
   if (!thread.started) {
     discardHandedCopy(copy);
     return true;
@@ -81,11 +80,15 @@ void serveConnection(void* handedCopy) {
   // The service object takes over the connection's socket; it is destroyed,
   // and closes that socket, when this block ends.
   VarnoltService service(*copy);
-  if (completeHandshake(service, copy)) service.serve();
+  serveHandedCopy(service, copy);
+}
+
+void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
+  if (completeHandshake(service, handedCopy)) service.serve();
   // By now the socket's number may belong to a newer connection, so the
   // copy must not close it.
-  copy->socket = SOAP_INVALID_SOCKET;
-  releaseCopy(copy);
+  handedCopy->socket = SOAP_INVALID_SOCKET;
+  releaseCopy(handedCopy);
 }
 
 void discardHandedCopy(void* handedCopy) {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "soap/head_filter.h"
+
 struct soap;
 
 namespace origin {
@@ -30,8 +32,10 @@ struct EngineFunctions {
   int (*poll)(soap*) = nullptr;
 };
 
-// How the current request's Origin header was judged.
-enum class OriginVerdict { kAbsent, kAllowed, kRefused };
+// How the current request's Origin header was judged. A refused pre-flight
+// (OPTIONS) is told from other refused requests: only the reply to a
+// request that the page made itself lets the page read its refusal.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused, kRefusedPreflight };
 
 struct HookState {
   EngineFunctions engine;
@@ -56,6 +60,10 @@ struct HookState {
   // value of the last one.
   int keyHeaders = 0;
   std::string keyHeader;
+  // What of each direction reaches RECV.log and SENT.log when bodies are
+  // not logged.
+  HeadFilter receivedHead;
+  HeadFilter sentHead;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
 };
 

@@ -294,6 +294,35 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
           <ServerCertificate/><ServerKey value="server.key"/><Vesk1Configs/>
           </Varnolt></configuration>)",
        "Attribute 'value' does not exist<@>"},
+      {"a negative log file size",
+       R"(<configuration><appSettings><add key="logFileSize" value="-1"/>
+          </appSettings></configuration>)",
+       "Could not use \"-1\" for logFileSize<@>: it must be 0 or more"},
+      {"no log file kept",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <LogFileCount value="0"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Could not use \"0\" for LogFileCount<@>: it must be 1 or more"},
+      {"a log file count that is no number",
+       R"(<configuration><appSettings><add key="logFileCount" value="five"/>
+          </appSettings></configuration>)",
+       "Could not convert \"five\" to target type<@>"},
+      {"logReceipts neither true nor false",
+       R"(<configuration><appSettings><add key="logReceipts" value="no"/>
+          </appSettings></configuration>)",
+       "Could not convert \"no\" of logReceipts to true or false<@>"},
+      {"no time to keep idempotency keys",
+       R"(<configuration><appSettings>
+          <add key="idempotencyKeyRetention" value="0"/>
+          </appSettings></configuration>)",
+       "Could not use \"0\" for idempotencyKeyRetention<@>: it must be 1 or "
+       "more"},
+      {"no idempotency key kept",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <IdempotencyKeyLimit value="-5"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Could not use \"-5\" for IdempotencyKeyLimit<@>: it must be 1 or "
+       "more"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},
@@ -378,7 +407,7 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
-// One listener setting in a configuration of either layout:
+// One setting of the access settings in a configuration of either layout:
 // an appSettings key in lower camel case, a Varnolt element in upper.
 std::string accessSetting(const std::string& name, const std::string& value) {
   if (std::islower(static_cast<unsigned char>(name[0]))) {
@@ -436,30 +465,6 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
     EXPECT_TRUE(matchesWithTags(err, expected)) << err;
     // The settings are read before any driver link is stored.
     EXPECT_EQ(service->output(Stream::kOut), "");
-  }
-}
-
-TEST(ConfigLoaderTest, KeySettingsBelowOneEndWithTheirMessage) {
-  const struct {
-    const char* setting;
-    const char* value;
-  } cases[] = {
-      {"idempotencyKeyRetention", "0"},
-      {"IdempotencyKeyRetention", "-86400"},
-      {"idempotencyKeyLimit", "-1"},
-      {"IdempotencyKeyLimit", "0"},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.setting);
-    RunDir run;
-    writeConfig(run.dir, run.fill(accessSetting(row.setting, row.value)));
-    auto service = startService(run.dir);
-    EXPECT_EQ(service->waitExit(), 1);
-    std::string err = service->output(Stream::kErr);
-    EXPECT_TRUE(matchesWithTags(
-        err, "Could not convert \"" + std::string(row.value) + "\" of " +
-                 row.setting + " to a number of 1 or more<@>"))
-        << err;
   }
 }
 

@@ -31,8 +31,8 @@ class ExchangeTest : public ::testing::Test {
                     const std::string& listenerSettings = "");
 
   // Ends the service at once, as a crash would, and starts it again in the
-  // same directory with the same configuration; fails the test when it does
-  // not listen again.
+  // same directory with the same configuration, on the port the system
+  // chooses then; fails the test when it does not listen again.
   void restartService();
 
   // The working directory of `comPort`, and a file in it.

@@ -1,0 +1,23 @@
+#include "config/log_settings.h"
+
+#include "config/xml_reader.h"
+
+namespace config {
+
+int32_t toLogFileSize(const std::string& text, const char* settingName) {
+  return toIntegerAtLeast(text, 0, settingName);
+}
+
+int32_t toLogFileCount(const std::string& text, const char* settingName) {
+  return toIntegerAtLeast(text, 1, settingName);
+}
+
+bool toBoolean(const std::string& text, const char* settingName) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  failReading("Could not convert \"" + text + "\" of " + settingName +
+                  " to true or false",
+              __FILE__, __LINE__);
+}
+
+}  // namespace config
