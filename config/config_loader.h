@@ -13,10 +13,10 @@
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
 // serverAddress), bound and keep private the engine's logs (log_settings.h:
-// logFileSize, logFileCount and logReceipts), and keep the print calls'
+// logFileSize, logFileCount and logReceipts), keep the print calls'
 // idempotency keys for another time or number (key_settings.h:
-// idempotencyKeyRetention and idempotencyKeyLimit), each optional in both
-// layouts.
+// idempotencyKeyRetention and idempotencyKeyLimit), and give an orderly
+// stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -47,6 +47,9 @@ struct ListenerSettings {
   AccessSettings access;
   KeySettings keys;
   LogSettings logs;
+  // Milliseconds an orderly stop waits at most for the calls in progress
+  // (stopGracePeriod, optional, 0 or more).
+  int32_t stopGracePeriod = 30000;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name

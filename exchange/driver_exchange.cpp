@@ -6,6 +6,7 @@
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
 #include "instances/link_runtime.h"
+#include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -139,6 +140,10 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt) {
+  // A service that is stopping waits for the exchanges in progress, not for
+  // new ones: a receipt handed over now might print with nobody left to
+  // take its reply.
+  if (instances::exchangesClosed.load()) return notReady(instance);
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.
   LinkRuntime& runtime = *instance.runtime;

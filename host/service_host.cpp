@@ -22,6 +22,7 @@
 #include "platform/event.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
+#include "platform/stoppable_accept.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
@@ -41,6 +42,12 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
+// Told of the service's states; set once, before anything can fail.
+RunObserver* runObserver = nullptr;
+// How long an orderly stop waits at most for the connections in progress;
+// set from the configuration at start-up, before any stop is carried out.
+std::chrono::milliseconds stopGrace(0);
+
 // Every way out ends here. The links' watchers stop first, so that none is
 // still at work while the process ends. Connection threads may still run, so
 // the process ends without the static clean-up that would release the shared
@@ -49,7 +56,34 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
   instances::stopLinks(instanceTable);
   std::fflush(stdout);
   std::fflush(stderr);
+  if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
+}
+
+// Created on first use, by the main thread or by the first stop request,
+// whichever comes first, and never destroyed: a stop may be asked for at
+// any moment of the process's life.
+platform::StoppableAccept& acceptStop() {
+  static auto* stop = new platform::StoppableAccept();
+  return *stop;
+}
+
+// The engine's accept, through the wait that a stop request ends.
+SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
+                                int* length) {
+  return static_cast<SOAP_SOCKET>(acceptStop().accept(address, length));
+}
+
+// Makes the listener's accepts end when a stop is asked for.
+void makeStoppable(soap& listener) {
+  int error = 0;
+  if (!acceptStop().watch(
+          static_cast<platform::StoppableAccept::Socket>(listener.master),
+          &error)) {
+    std::fprintf(stderr, "Unable to wait for connections. Error=%d\n", error);
+    endProcess(1);
+  }
+  listener.faccept = acceptUnlessStopped;
 }
 
 void acceptConnections(soap& listener) {
@@ -57,6 +91,7 @@ void acceptConnections(soap& listener) {
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (acceptStop().stopped()) return;
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
         return;
@@ -105,6 +140,23 @@ void reportKeyJournal(const exchange::JournalLoad& loaded) {
   }
 }
 
+// After a stop request, with the listener closed: no new exchange begins, so
+// the connections in progress end within their calls' own time-outs; a call
+// that waits for its driver without a limit is given the grace at most.
+void awaitCallsInProgress() {
+  runObserver->stopping(stopGrace);
+  std::fprintf(stderr,
+               "Stopping: no new connections; waiting up to %lld ms for the "
+               "calls in progress\n",
+               static_cast<long long>(stopGrace.count()));
+  int unfinished = awaitConnectionsServed(stopGrace);
+  if (unfinished > 0) {
+    std::fprintf(stderr,
+                 "Stopping: %d connections still in progress after %lld ms\n",
+                 unfinished, static_cast<long long>(stopGrace.count()));
+  }
+}
+
 // Tells on the console how the service is exposed, with the address and
 // port the system bound: a configured port of 0 lets it choose one.
 void writeStartLine(SOAP_SOCKET master, bool tls,
@@ -132,7 +184,8 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 
 }  // namespace
 
-void runService(const CommandLine& commandLine) {
+void runService(const CommandLine& commandLine, RunObserver& observer) {
+  runObserver = &observer;
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
@@ -161,6 +214,7 @@ void runService(const CommandLine& commandLine) {
     failStartUp(failure);
   }
   reportKeyJournal(exchange::keyJournal->loaded());
+  stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
   for (auto& [comPort, instance] : instanceTable) {
@@ -196,15 +250,28 @@ void runService(const CommandLine& commandLine) {
     soap_print_fault(&listener, stderr);
     endProcess(1);
   }
+  makeStoppable(listener);
   writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
+  observer.serving();
 
   acceptConnections(listener);
+  // Closing the listener first refuses new connections while those in
+  // progress end.
   soap_done(&listener);
+  if (acceptStop().stopped()) {
+    awaitCallsInProgress();
+    std::fprintf(stderr, "Stopped\n");
+  }
   // At once, while connection threads may still run: they must neither find
   // shared state released by static clean-up nor outlive it.
   endProcess(0);
+}
+
+void requestStop() {
+  instances::exchangesClosed.store(true);
+  acceptStop().stop();
 }
 
 }  // namespace host

@@ -6,7 +6,9 @@
 #  2. the service-level suite, built for this machine into build-wine/, with
 #     every test that starts the service starting Varnolt.exe under Wine and
 #     expecting the texts of a Windows service; the driver simulator is the
-#     Linux one, since both sides meet only through files and loopback.
+#     Linux one, since both sides meet only through files and loopback. Its
+#     installer tests install build-windows/Varnolt-VERSION.msi into the
+#     prefix with msiexec and drive the installed service with sc and net.
 # Tests that cannot hold under Wine are skipped and say why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +37,7 @@ ctest --test-dir build-windows --no-tests=error --output-on-failure \
   --repeat until-pass:2 -j"$(nproc)" || status=1
 
 cmake -S . -B build-wine -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNOLT_SERVICE_ON_WINDOWS=ON \
+  -DVARNOLT_SERVICE_ON_WINDOWS=ON -DVARNOLT_WINDOWS_BUILD_DIR="$PWD/build-windows" \
   "-DVARNOLT_SERVICE_COMMAND=$wine;$PWD/build-windows/Varnolt.exe" >/dev/null
 cmake --build build-wine -j"$(nproc)"
 ctest --test-dir build-wine --no-tests=error --output-on-failure -j"$(nproc)" || status=1

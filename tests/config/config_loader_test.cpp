@@ -468,6 +468,21 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
   }
 }
 
+TEST(ConfigLoaderTest, NegativeStopGracePeriodEndsWithItsMessage) {
+  for (const char* setting : {"stopGracePeriod", "StopGracePeriod"}) {
+    SCOPED_TRACE(setting);
+    RunDir run;
+    writeConfig(run.dir, run.fill(accessSetting(setting, "-1")));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(
+        err, "Could not convert \"-1\" of " + std::string(setting) +
+                 " to a number of milliseconds<@>: it must be 0 or more"))
+        << err;
+  }
+}
+
 TEST(ConfigLoaderTest, AccessSettingWithoutValueEndsWithItsMessage) {
   RunDir run;
   writeConfig(run.dir, varnolt(R"(<ServerPort value="1"/><AllowedOrigins/>

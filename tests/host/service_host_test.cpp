@@ -55,7 +55,8 @@ class ServiceHostTest : public ::testing::Test {
   void startListening(const std::vector<LinkConfig>& links) {
     service_ = start(links);
     ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
-        << "no listener line";
+        << "no listener line: " << service_->output(Stream::kOut)
+        << service_->output(Stream::kErr);
   }
 
   TempDir dir_;
