@@ -60,10 +60,8 @@ class BrowserLibraryTest : public ::testing::Test {
 
     namespace fs = std::filesystem;
     fs::copy_file(VARNOLT_WEB_DIR "/varnolt.js", pagesDir_.file("varnolt.js"));
-    for (const char* page : {"outcome_page.html", "retry_page.html"}) {
-      fs::copy_file(std::string(VARNOLT_TEST_WEB_DIR "/") + page,
-                    pagesDir_.file(page));
-    }
+    fs::copy_file(VARNOLT_TEST_WEB_DIR "/outcome_page.html",
+                  pagesDir_.file("outcome_page.html"));
     // A port found free may be taken by another program's connection before
     // a server binds it, on a machine busy with other tests; a server that
     // cannot bind is started again on another port.
@@ -130,7 +128,7 @@ class BrowserLibraryTest : public ::testing::Test {
     std::vector<std::string> arguments = headlessOptions(profile.path());
     arguments.insert(arguments.end(), browserOptions.begin(),
                      browserOptions.end());
-    arguments.push_back(pageOrigin() + "/" + page_ + "?service=" +
+    arguments.push_back(pageOrigin() + "/outcome_page.html?service=" +
                         urlEncoded(service) + "&ticket=" + urlEncoded(ticket) +
                         "&printer=" + urlEncoded(printer) + query);
     const std::string marker = "OUTCOME ";
@@ -155,10 +153,9 @@ class BrowserLibraryTest : public ::testing::Test {
   }
 
   // What a fixture that derives from this one asks of the service and of
-  // the driver simulator, and the page that prints, set before SetUp().
+  // the driver simulator, set before SetUp().
   std::string listenerSettings_;
   std::vector<std::string> simulatorOptions_;
-  std::string page_ = "outcome_page.html";
   std::string chromium_;
   TempDir dir_;
   TempDir pagesDir_;
@@ -305,7 +302,6 @@ class RetryBrowserTest : public BrowserLibraryTest {
  protected:
   RetryBrowserTest() {
     simulatorOptions_ = {"--delay", "4000", "--journal", journal_};
-    page_ = "retry_page.html";
   }
 
   TempDir journals_;
@@ -313,8 +309,9 @@ class RetryBrowserTest : public BrowserLibraryTest {
 };
 
 TEST_F(RetryBrowserTest, RetryAfterALostReplyPrintsOnce) {
-  std::string outcome = outcomeOf(serviceAddress(), "Coffee\nTotal",
-                                  std::to_string(kPrinter), "&timeoutMs=1000");
+  std::string outcome =
+      outcomeOf(serviceAddress(), "Coffee\nTotal", std::to_string(kPrinter),
+                "&timeoutMs=1000&retry");
   const std::string rest =
       std::string("\"printed\"],\"last\":") + kPrinted + ",\"sameKey\":true}";
   // Whether a retry came while the driver still printed depends on the
