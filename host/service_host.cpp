@@ -12,10 +12,12 @@
 #include "exchange/key_journal.h"
 #include "exchange/print.h"
 #include "host/connection.h"
+#include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
+#include "platform/address_changes.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
@@ -86,15 +88,18 @@ void makeStoppable(soap& listener) {
   listener.faccept = acceptUnlessStopped;
 }
 
-void acceptConnections(soap& listener) {
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+
+AcceptEnd acceptConnections(soap& listener) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
-      if (acceptStop().stopped()) return;
+      if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
-        return;
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
@@ -114,7 +119,48 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!handOverConnection(&listener)) {
+      std::fprintf(
+          stderr, "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
+  }
+}
+
+// Binds the listener. A configured address that is not this machine's may
+// only not be up yet: for as long as the manager's addressWait() allows, the
+// bind is tried again each time the machine's addresses change.
+SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
+  std::chrono::milliseconds wait = runObserver->addressWait();
+  std::unique_ptr<platform::AddressChanges> changes;
+  int error = 0;
+  // Followed before the first try, so that no change between a failed try
+  // and the wait goes unseen. Without it a failure is final.
+  if (address != nullptr && wait.count() > 0) {
+    changes = platform::AddressChanges::follow(&error);
+  }
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  bool said = false;
+  for (;;) {
+    SOAP_SOCKET master = soap_bind(&listener, address, port, kListenBacklog);
+    if (soap_valid_socket(master) || changes == nullptr ||
+        !platform::isAddressNotAvailable(listener.errnum)) {
+      return master;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return master;
+    if (!said) {
+      std::fprintf(stderr,
+                   "Address %s is not this machine's yet; waiting up to %lld "
+                   "ms for it\n",
+                   address, static_cast<long long>(wait.count()));
+      said = true;
+    }
+    if (changes->waitForChange(static_cast<uint32_t>(left.count())).outcome ==
+        platform::WaitOutcome::kFailed) {
+      return master;
+    }
   }
 }
 
@@ -242,8 +288,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
-  SOAP_SOCKET master =
-      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
+  SOAP_SOCKET master = bindListener(listener, address, settings.serverPort);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
@@ -256,7 +301,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
                soapbinding::socketNumber(master).c_str());
   observer.serving();
 
-  acceptConnections(listener);
+  AcceptEnd end = acceptConnections(listener);
   // Closing the listener first refuses new connections while those in
   // progress end.
   soap_done(&listener);
@@ -265,8 +310,10 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
     std::fprintf(stderr, "Stopped\n");
   }
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
 }
 
 void requestStop() {

@@ -22,11 +22,20 @@ class RunObserver {
   virtual void stopping(std::chrono::milliseconds grace) { (void)grace; }
   // The process ends with `status` as soon as this returns.
   virtual void ending(int status) { (void)status; }
+  // How long a configured serverAddress that is not this machine's is waited
+  // for at start: none for a console program, whose user sees the failure
+  // at once; longer for a service started at boot, perhaps before the
+  // network has its address.
+  virtual std::chrono::milliseconds addressWait() const {
+    return std::chrono::milliseconds(0);
+  }
 };
 
 // Runs the service with the settings of `commandLine`, telling `observer` its
 // states; returns only by ending the process: 1 after a configuration,
-// directory, bind or accept failure, 0 after the shutdown.
+// directory, bind or accept failure, and after the shutdown when a
+// connection could not be served for want of memory; 0 after any other
+// shutdown.
 // REQUIRES: called once, on the thread that serves (the main thread, or the
 // thread a service control manager starts); `observer` lives as long as the
 // process.

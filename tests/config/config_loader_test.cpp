@@ -94,7 +94,8 @@ struct RunDir {
     return testing_support::fill(text, port, dir.path());
   }
   TempDir dir;
-  int port = freePort();
+  // The system chooses the port that a listening service binds.
+  int port = 0;
 };
 
 TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
@@ -175,15 +176,14 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
     RunDir run;
     writeConfig(run.dir, run.fill(row.xml));
     auto service = startService(run.dir);
-    std::string out = row.out;
-    if (row.listens) {
-      out += "Listening on 0.0.0.0:{port} (HTTP), allowed origins: any\n";
-    }
-    std::string expected = serviceText(run.fill(out));
+    std::string expected = serviceText(run.fill(row.out));
     if (row.listens) {
       EXPECT_TRUE(
           service->waitFor(Stream::kErr, "Socket connection successful"))
           << service->output(Stream::kErr);
+      expected += serviceText(
+          "Listening on 0.0.0.0:" + std::to_string(listeningPort(*service)) +
+          " (HTTP), allowed origins: any\n");
     } else {
       EXPECT_EQ(service->waitExit(), 1);
     }
@@ -396,14 +396,14 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
     auto service = startService(run.dir);
     ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
         << service->output(Stream::kErr);
+    int port = listeningPort(*service);
     if (row.allowed != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.allowed), "HTTP/1.1 200 OK");
+      EXPECT_EQ(preflightStatus(port, row.allowed), "HTTP/1.1 200 OK");
     }
     if (row.refused != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.refused),
-                "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(preflightStatus(port, row.refused), "HTTP/1.1 403 Forbidden");
     }
-    EXPECT_EQ(connects("127.0.0.2", run.port), !row.onlyOnLoopbackOne);
+    EXPECT_EQ(connects("127.0.0.2", port), !row.onlyOnLoopbackOne);
   }
 }
 
