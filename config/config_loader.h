@@ -53,7 +53,7 @@ struct ListenerSettings {
 // its initial values; main thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
-// certificate; lines already written for earlier instances stay written.
+// certificate; lines already written for earlier driver links stay written.
 void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table);
 

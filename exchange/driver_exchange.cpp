@@ -88,8 +88,7 @@ Reply awaitReply(instances::DriverInstance& instance) {
       return {Reply::Outcome::kTimedOut, notReady(instance)};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
-      platform::writeConsoleLine(
-          "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
+      platform::writeErrorLine(waited.error);
       return {Reply::Outcome::kWaitFailed, "ERROR"};
     }
     // Reset before the reply files are looked at, so that a reply file added

@@ -11,10 +11,12 @@
 #include "config/config_loader.h"
 #include "exchange/print.h"
 #include "host/connection.h"
+#include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
+#include "platform/address_changes.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
@@ -124,6 +126,43 @@ AcceptEnd acceptConnections(soap& listener) {
   }
 }
 
+// Binds the listener. A configured address that is not this machine's may
+// only not be up yet: for as long as the manager's addressWait() allows, the
+// bind is tried again each time the machine's addresses change.
+SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
+  std::chrono::milliseconds wait = runObserver->addressWait();
+  std::unique_ptr<platform::AddressChanges> changes;
+  int error = 0;
+  // Followed before the first try, so that no change between a failed try
+  // and the wait goes unseen. Without it a failure is final.
+  if (address != nullptr && wait.count() > 0) {
+    changes = platform::AddressChanges::follow(&error);
+  }
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  bool said = false;
+  for (;;) {
+    SOAP_SOCKET master = soap_bind(&listener, address, port, kListenBacklog);
+    if (soap_valid_socket(master) || changes == nullptr ||
+        !platform::isAddressNotAvailable(listener.errnum)) {
+      return master;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return master;
+    if (!said) {
+      std::fprintf(stderr,
+                   "Address %s is not this machine's yet; waiting up to %lld "
+                   "ms for it\n",
+                   address, static_cast<long long>(wait.count()));
+      said = true;
+    }
+    if (changes->waitForChange(static_cast<uint32_t>(left.count())).outcome ==
+        platform::WaitOutcome::kFailed) {
+      return master;
+    }
+  }
+}
+
 // After a stop request, with the listener closed: no new exchange begins, so
 // the connections in progress end within their calls' own time-outs; a call
 // that waits for its driver without a limit is given the grace at most.
@@ -217,8 +256,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
-  SOAP_SOCKET master =
-      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
+  SOAP_SOCKET master = bindListener(listener, address, settings.serverPort);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.

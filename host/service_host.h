@@ -22,6 +22,13 @@ class RunObserver {
   virtual void stopping(std::chrono::milliseconds grace) { (void)grace; }
   // The process ends with `status` as soon as this returns.
   virtual void ending(int status) { (void)status; }
+  // How long a configured serverAddress that is not this machine's is waited
+  // for at start: none for a console program, whose user sees the failure
+  // at once; longer for a service started at boot, perhaps before the
+  // network has its address.
+  virtual std::chrono::milliseconds addressWait() const {
+    return std::chrono::milliseconds(0);
+  }
 };
 
 // Runs the service with the settings of `commandLine`, telling `observer` its

@@ -42,10 +42,13 @@ constexpr DWORD kRestartDelayMs = 60000;
 constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
 // Where the console lines of the service go, in its data folder.
 constexpr char kLogFileName[] = "Varnolt.log";
+// How long a configured serverAddress that is not up yet is waited for at
+// start: at boot the network may get its address after the service starts.
+constexpr DWORD kAddressWaitMs = 60000;
 // How long the manager should allow for the start-up before it takes the
 // service for hung: loading the configuration, opening each working
-// directory and binding the port.
-constexpr DWORD kStartWaitHintMs = 30000;
+// directory and binding the port, with the wait for its address.
+constexpr DWORD kStartWaitHintMs = kAddressWaitMs + 30000;
 // How long the manager should allow, beyond the calls' grace, for the
 // watchers to stop and the process to end.
 constexpr DWORD kStopMarginMs = 10000;
@@ -91,6 +94,10 @@ class ServiceStatusReporter final : public RunObserver {
   }
 
   void ending(int status) override { report(SERVICE_STOPPED, 0, status); }
+
+  std::chrono::milliseconds addressWait() const override {
+    return std::chrono::milliseconds(kAddressWaitMs);
+  }
 
  private:
   static DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {

@@ -58,9 +58,10 @@ std::string msiOfThisBuild() {
 
 // Waits until the service is in `state`; its status line "STATE
 // WIN32_EXIT_CODE SERVICE_EXIT_CODE", or the helper's failure.
-std::string awaitState(const std::string& state) {
+std::string awaitState(const std::string& state,
+                       const std::string& limitMs = kStateLimitMs) {
   WineRun run = wine({servicePath(windowsBuildFile("tests/service_state.exe")),
-                      "Varnolt", state, kStateLimitMs});
+                      "Varnolt", state, limitMs});
   return run.status == 0 ? run.out.substr(0, run.out.find('\r'))
                          : "failed: " + run.err;
 }
@@ -86,11 +87,12 @@ class WindowsInstallerTest : public ::testing::Test {
 
   // The configuration of the test's printer on the test's port, written
   // into the data folder before the installer runs.
-  std::string writeConfig(const std::string& workingDir, int waitTimeout) {
+  std::string writeConfig(const std::string& workingDir, int waitTimeout,
+                          const std::string& serverAddress = "127.0.0.1") {
     fs::create_directories(dataFolder());
-    std::string xml =
-        multiInstanceConfig(port_, {{1, workingDir, "secret", waitTimeout}},
-                            "    <ServerAddress value=\"127.0.0.1\"/>\n");
+    std::string xml = multiInstanceConfig(
+        port_, {{1, workingDir, "secret", waitTimeout}},
+        "    <ServerAddress value=\"" + serverAddress + "\"/>\n");
     std::ofstream(dataFolder() / "Varnolt.exe.config", std::ios::binary) << xml;
     return xml;
   }
@@ -189,6 +191,18 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
   WineRun query = wine({"sc", "query", "Varnolt"});
   EXPECT_NE(query.out.find("SERVICE_EXIT_CODE  : 1 "), std::string::npos)
       << query.out;
+}
+
+// At boot the network may get its address only after the service has
+// started: a configured address that is not up is waited for, the service
+// starting meanwhile, and only after that is it a start-up failure.
+TEST_F(WindowsInstallerTest, AddressNotUpYetIsWaitedForWithinItsBound) {
+  writeConfig(printerDir_, 10000, "10.254.254.254");
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+
+  WineRun query = wine({"sc", "query", "Varnolt"});
+  EXPECT_NE(query.out.find("START_PENDING"), std::string::npos) << query.out;
+  EXPECT_EQ(awaitState("stopped", "150000"), "1 1066 1");
 }
 
 TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
