@@ -83,6 +83,23 @@ bool RegularFile::openFinishedForReading(const std::string& path, bool* busy) {
   return isOpen();
 }
 
+// Only this process writes such a file, so the end it starts at stays the
+// end for every later write.
+bool RegularFile::openForAppending(const std::string& path) {
+  bool busy = false;
+  reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, &busy));
+  LARGE_INTEGER start{};
+  if (isOpen() &&
+      !SetFilePointerEx(asHandle(handle_), start, nullptr, FILE_END)) {
+    reset(kNone);
+  }
+  return isOpen();
+}
+
+bool RegularFile::flushToDevice() {
+  return FlushFileBuffers(asHandle(handle_)) != 0;
+}
+
 bool RegularFile::writeAll(const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -109,6 +126,11 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, count);
   }
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool fileExists(const std::string& path) {
