@@ -12,9 +12,11 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), and bound and keep private the engine's logs
-// (log_settings.h: logFileSize, logFileCount and logReceipts), each optional
-// in both layouts.
+// serverAddress), bound and keep private the engine's logs (log_settings.h:
+// logFileSize, logFileCount and logReceipts), keep the print calls'
+// idempotency keys for another time or number (key_settings.h:
+// idempotencyKeyRetention and idempotencyKeyLimit), and give an orderly
+// stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "config/access_settings.h"
+#include "config/key_settings.h"
 #include "config/log_settings.h"
 #include "config/tls_settings.h"
 #include "instances/instance_table.h"
@@ -42,7 +45,11 @@ struct ListenerSettings {
   int32_t serverPort = 0;
   TlsSettings tls;
   AccessSettings access;
+  KeySettings keys;
   LogSettings logs;
+  // Milliseconds an orderly stop waits at most for the calls in progress
+  // (stopGracePeriod, optional, 0 or more).
+  int32_t stopGracePeriod = 30000;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name
@@ -50,7 +57,7 @@ struct ListenerSettings {
 // its initial values; main thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
-// certificate; lines already written for earlier instances stay written.
+// certificate; lines already written for earlier driver links stay written.
 void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table);
 

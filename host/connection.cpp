@@ -1,8 +1,11 @@
 #include "host/connection.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
+#include "platform/console_line.h"
 #include "platform/thread.h"
 #include "soap/engine_logs.h"
 #include "soap/socket_number.h"
@@ -10,6 +13,48 @@
 
 namespace host {
 namespace {
+
+// The connections handed to a thread whose serving has not ended yet, so that
+// an orderly stop can wait for them.
+class ServedConnections final {
+ public:
+  void begin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++serving_;
+  }
+  void end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Under the lock, so that the waiter cannot miss it between its check
+    // and its sleep.
+    if (--serving_ == 0) allEnded_.notify_all();
+  }
+  int await(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    allEnded_.wait_for(lock, limit, [this] { return serving_ == 0; });
+    return serving_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allEnded_;
+  int serving_ = 0;
+};
+
+ServedConnections servedConnections;
+
+// What a connection thread that handOverConnection() started is given.
+struct HandedConnection {
+  void (*serve)(void* handedCopy);
+  soap* copy;
+};
+
+// The routine of such a thread: serves, then counts the connection ended.
+void serveHandedConnection(void* handed) {
+  auto* connection = static_cast<HandedConnection*>(handed);
+  connection->serve(connection->copy);
+  delete connection;
+  servedConnections.end();
+}
 
 // soap_copy() made the copy with operator new, so soap_free(), which ends the
 // context (soap_done) and deletes it, is the release that matches; free()
@@ -60,18 +105,25 @@ bool handOverConnection(soap* listener, void (*serve)(void* handedCopy)) {
   // The connection now belongs to the copy; the listener forgets it so that
   // its own end never closes a socket a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
-  platform::ThreadStart thread = platform::startDetachedThread(serve, copy);
+  auto* connection = new HandedConnection{serve, copy};
+  servedConnections.begin();
+  platform::ThreadStart thread =
+      platform::startDetachedThread(serveHandedConnection, connection);
   if (!thread.started) {
+    delete connection;
     discardHandedCopy(copy);
+    servedConnections.end();
     return true;
   }
   unsigned long ip = listener->ip;
-  std::fprintf(stderr,
-               "Thread %ld accepts socket %s connection from IP "
-               "%lu.%lu.%lu.%lu\n",
-               thread.id, soapbinding::socketNumber(socket).c_str(),
-               (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
-               ip & 0xFF);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Thread %ld accepts socket %s connection from IP "
+                "%lu.%lu.%lu.%lu\n",
+                thread.id, soapbinding::socketNumber(socket).c_str(),
+                (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                ip & 0xFF);
+  platform::writeConsoleErrorText(line);
   return true;
 }
 
@@ -93,6 +145,10 @@ void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
 
 void discardHandedCopy(void* handedCopy) {
   releaseCopy(static_cast<soap*>(handedCopy));
+}
+
+int awaitConnectionsServed(std::chrono::milliseconds limit) {
+  return servedConnections.await(limit);
 }
 
 }  // namespace host

@@ -2,8 +2,10 @@
 // administrator can change; it reads it when it starts.
 #include "host/openssl_setup.h"
 
+#include "soapH.h"
+
 namespace host {
 
-void restrictOpensslConfiguration() {}
+void initialiseOpenssl() { soap_ssl_noinit(); }
 
 }  // namespace host

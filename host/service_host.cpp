@@ -9,18 +9,22 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/key_journal.h"
 #include "exchange/print.h"
 #include "host/connection.h"
+#include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
+#include "platform/address_changes.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
 #include "platform/event.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
+#include "platform/stoppable_accept.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
@@ -40,31 +44,78 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
+// How long the end of the process waits for the console to take its last
+// lines; a console that nobody reads must not keep the process alive.
+constexpr uint32_t kFinalConsoleMs = 2000;
+// Told of the service's states; set once, before anything can fail.
+RunObserver* runObserver = nullptr;
+// How long an orderly stop waits at most for the connections in progress;
+// set from the configuration at start-up, before any stop is carried out.
+std::chrono::milliseconds stopGrace(0);
+
 // Every way out ends here. The links' watchers stop first, so that none is
 // still at work while the process ends. Connection threads may still run, so
 // the process ends without the static clean-up that would release the shared
 // state under them.
 [[noreturn]] void endProcess(int status) {
   instances::stopLinks(instanceTable);
-  std::fflush(stdout);
-  std::fflush(stderr);
+  platform::flushConsole(kFinalConsoleMs);
+  if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
 }
 
-void acceptConnections(soap& listener) {
+// The engine's report of the listener's failure, on standard error.
+void reportFault(soap& listener) {
+  char report[4096];
+  soap_sprint_fault(&listener, report, sizeof report);
+  platform::writeConsoleErrorText(report);
+}
+
+// Created on first use, by the main thread or by the first stop request,
+// whichever comes first, and never destroyed: a stop may be asked for at
+// any moment of the process's life.
+platform::StoppableAccept& acceptStop() {
+  static auto* stop = new platform::StoppableAccept();
+  return *stop;
+}
+
+// The engine's accept, through the wait that a stop request ends.
+SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
+                                int* length) {
+  return static_cast<SOAP_SOCKET>(acceptStop().accept(address, length));
+}
+
+// Makes the listener's accepts end when a stop is asked for.
+void makeStoppable(soap& listener) {
+  int error = 0;
+  if (!acceptStop().watch(
+          static_cast<platform::StoppableAccept::Socket>(listener.master),
+          &error)) {
+    platform::writeConsoleErrorText("Unable to wait for connections. Error=" +
+                                    std::to_string(error) + "\n");
+    endProcess(1);
+  }
+  listener.faccept = acceptUnlessStopped;
+}
+
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+
+AcceptEnd acceptConnections(soap& listener) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
-        std::fprintf(stderr, "server timed out\n");
-        return;
+        platform::writeConsoleErrorText("server timed out\n");
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
       if (platform::isAbandonedConnection(listener.errnum)) continue;
       if (!platform::isResourceExhaustion(listener.errnum)) {
-        soap_print_fault(&listener, stderr);
+        reportFault(listener);
         endProcess(1);
       }
       // Out of descriptors or memory, the fault is reported once for the
@@ -72,13 +123,93 @@ void acceptConnections(soap& listener) {
       // the listen backlog holds new ones meanwhile; so accepting rests for
       // a moment, blocked rather than trying again at once, which would
       // spin on the same failure, and then goes on.
-      if (!exhausted) soap_print_fault(&listener, stderr);
+      if (!exhausted) reportFault(listener);
       exhausted = true;
       std::this_thread::sleep_for(kExhaustionPause);
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!handOverConnection(&listener)) {
+      platform::writeConsoleErrorText(
+          "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
+  }
+}
+
+// Binds the listener. A configured address that is not this machine's may
+// only not be up yet: for as long as the manager's addressWait() allows, the
+// bind is tried again each time the machine's addresses change.
+SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
+  std::chrono::milliseconds wait = runObserver->addressWait();
+  std::unique_ptr<platform::AddressChanges> changes;
+  int error = 0;
+  // Followed before the first try, so that no change between a failed try
+  // and the wait goes unseen. Without it a failure is final.
+  if (address != nullptr && wait.count() > 0) {
+    changes = platform::AddressChanges::follow(&error);
+  }
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  bool said = false;
+  for (;;) {
+    SOAP_SOCKET master = soap_bind(&listener, address, port, kListenBacklog);
+    if (soap_valid_socket(master) || changes == nullptr ||
+        !platform::isAddressNotAvailable(listener.errnum)) {
+      return master;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return master;
+    if (!said) {
+      std::fprintf(stderr,
+                   "Address %s is not this machine's yet; waiting up to %lld "
+                   "ms for it\n",
+                   address, static_cast<long long>(wait.count()));
+      said = true;
+    }
+    if (changes->waitForChange(static_cast<uint32_t>(left.count())).outcome ==
+        platform::WaitOutcome::kFailed) {
+      return master;
+    }
+  }
+}
+
+constexpr char kKeyJournalFile[] = "Varnolt.keys";
+
+// What the key journal's opening found that an operator should know.
+void reportKeyJournal(const exchange::JournalLoad& loaded) {
+  std::string journal = std::string("Key journal ") + kKeyJournalFile + ": ";
+  if (loaded.ignoredBytes > 0) {
+    platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
+                               " bytes after the last whole record ignored");
+  }
+  if (loaded.interrupted > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.interrupted) +
+        " prints were cut short by the service's end; their keys answer that "
+        "the receipt may have printed");
+  }
+  if (loaded.found && !loaded.rewritten) {
+    platform::writeConsoleLine(journal +
+                               "cannot be written; keyed prints are refused "
+                               "until it can");
+  }
+}
+
+// After a stop request, with the listener closed: no new exchange begins, so
+// the connections in progress end within their calls' own time-outs; a call
+// that waits for its driver without a limit is given the grace at most.
+void awaitCallsInProgress() {
+  runObserver->stopping(stopGrace);
+  platform::writeConsoleErrorText(
+      "Stopping: no new connections; waiting up to " +
+      std::to_string(stopGrace.count()) + " ms for the calls in progress\n");
+  int unfinished = awaitConnectionsServed(stopGrace);
+  if (unfinished > 0) {
+    platform::writeConsoleErrorText("Stopping: " + std::to_string(unfinished) +
+                                    " connections still in progress after " +
+                                    std::to_string(stopGrace.count()) +
+                                    " ms\n");
   }
 }
 
@@ -91,8 +222,9 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
       platform::localAddress(static_cast<std::uintptr_t>(master), &error);
   if (!bound) {
     // The listener works all the same; only the line cannot say where.
-    std::fprintf(stderr, "Unable to read the listening address. Error=%d\n",
-                 error);
+    platform::writeConsoleErrorText(
+        "Unable to read the listening address. Error=" +
+        std::to_string(error) + "\n");
     return;
   }
   platform::writeConsoleLine(
@@ -103,14 +235,16 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
-  std::fputs(failure.what(), stderr);
+  platform::writeConsoleErrorText(failure.what());
   endProcess(1);
 }
 
 }  // namespace
 
-void runService(const CommandLine& commandLine) {
+void runService(const CommandLine& commandLine, RunObserver& observer) {
+  runObserver = &observer;
   initialiseOpenssl();
+  platform::keepConsoleSelectionFromBlocking();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();
@@ -129,6 +263,16 @@ void runService(const CommandLine& commandLine) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  try {
+    exchange::KeyLimits limits;
+    limits.retentionSeconds = settings.keys.retentionSeconds;
+    limits.maxKeys = static_cast<std::size_t>(settings.keys.maxKeys);
+    exchange::keyJournal = new exchange::KeyJournal(kKeyJournalFile, limits);
+  } catch (const std::exception& failure) {
+    failStartUp(failure);
+  }
+  reportKeyJournal(exchange::keyJournal->loaded());
+  stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
   for (auto& [comPort, instance] : instanceTable) {
@@ -156,23 +300,37 @@ void runService(const CommandLine& commandLine) {
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
-  SOAP_SOCKET master =
-      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
+  SOAP_SOCKET master = bindListener(listener, address, settings.serverPort);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
-    soap_print_fault(&listener, stderr);
+    reportFault(listener);
     endProcess(1);
   }
+  makeStoppable(listener);
   writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
-  std::fprintf(stderr, "Socket connection successful %s\n",
-               soapbinding::socketNumber(master).c_str());
+  platform::writeConsoleErrorText("Socket connection successful " +
+                                  soapbinding::socketNumber(master) + "\n");
+  observer.serving();
 
-  acceptConnections(listener);
+  AcceptEnd end = acceptConnections(listener);
+  // Closing the listener first refuses new connections while those in
+  // progress end.
   soap_done(&listener);
+  if (acceptStop().stopped()) {
+    awaitCallsInProgress();
+    platform::writeConsoleErrorText("Stopped\n");
+  }
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
+}
+
+void requestStop() {
+  instances::exchangesClosed.store(true);
+  acceptStop().stop();
 }
 
 }  // namespace host

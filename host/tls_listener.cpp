@@ -8,7 +8,6 @@
 #include <string>
 
 #include "config/xml_reader.h"
-#include "host/openssl_setup.h"
 #include "soapH.h"
 
 namespace host {
@@ -59,13 +58,6 @@ std::string openSslReasons() {
 int noPassPhrase(char*, int, int, void*) { return 0; }
 
 }  // namespace
-
-void initialiseOpenssl() {
-  restrictOpensslConfiguration();
-  // OpenSSL starts itself on first use, the listener's TLS context's, and
-  // seeds its random numbers from the system then.
-  soap_ssl_noinit();
-}
 
 void enableTls(soap* listener, const config::TlsSettings& tls) {
   if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,

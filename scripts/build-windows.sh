@@ -1,44 +1,44 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs into build-windows/: Varnolt.exe and
-# driver_simulator.exe, linked statically, and the Windows test programs.
-# gSOAP, TinyXML and OpenSSL are compiled for Windows from Debian's source
-# packages, fetched into build-deps/ once for all build trees; OpenSSL's
-# static libraries are built once into build-windows/deps/.
+# Cross-builds the Windows programs into build-windows/ (the preset
+# "windows"): Varnolt.exe and driver_simulator.exe, linked statically, and
+# the Windows test programs. gSOAP, TinyXML and OpenSSL are compiled for
+# Windows from Debian's source packages, which scripts/install-deps.sh
+# windows brings into build-deps/ (run here unless VARNOLT_DEPS_INSTALLED is
+# set); OpenSSL's static libraries are built once into build-windows/deps/.
+# Arguments are passed on to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-windows-deps.sh
+[ -n "${VARNOLT_DEPS_INSTALLED:-}" ] || scripts/install-deps.sh windows
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
-dir=build-windows
-deps="$PWD/$dir/deps"
-mkdir -p "$deps"
-sources=$(scripts/fetch-sources.sh "$PWD/build-deps" gsoap tinyxml openssl)
-gsoap_dir=$(sed -n 1p <<<"$sources")
-tinyxml_dir=$(sed -n 2p <<<"$sources")
-openssl_dir=$(sed -n 3p <<<"$sources")
+openssl_source="build-deps/$(cat build-deps/openssl.source 2>/dev/null || true)"
+if [ ! -f "$openssl_source/Configure" ]; then
+  echo "build-windows: OpenSSL's sources are missing from build-deps/;" \
+    "run scripts/install-deps.sh windows" >&2
+  exit 1
+fi
 
 # OpenSSL 3.0 without its shared libraries, programs and tests: only what
 # the service links.
+deps="$PWD/build-windows/deps"
 openssl_prefix="$deps/openssl-mingw64"
 if [ ! -f "$openssl_prefix/lib/libssl.a" ]; then
+  mkdir -p "$deps"
   started=$(date +%s)
   (
-    cd "$openssl_dir"
+    cd "$openssl_source"
     perl Configure mingw64 no-shared no-tests \
       --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix CXX=g++-posix \
       --prefix="$openssl_prefix" --libdir=lib >"$deps/openssl-build.log"
-    make -j"$(nproc)" build_libs >>"$deps/openssl-build.log" 2>&1
+    make -j"$jobs" build_libs >>"$deps/openssl-build.log" 2>&1
     make install_dev >>"$deps/openssl-build.log" 2>&1
   ) || {
     tail -n 30 "$deps/openssl-build.log" >&2
     exit 1
   }
   echo "build-windows: OpenSSL for Windows built in" \
-    "$(($(date +%s) - started)) s on $(nproc) cores" >&2
+    "$(($(date +%s) - started)) s on $jobs cores" >&2
 fi
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DBUILD_TESTING=ON \
-  -DVARNOLT_GSOAP_SOURCE_DIR="$gsoap_dir" \
-  -DVARNOLT_TINYXML_SOURCE_DIR="$tinyxml_dir" \
-  -DVARNOLT_OPENSSL_PREFIX="$openssl_prefix" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --preset windows "$@" >/dev/null
+cmake --build --preset windows -j"$jobs"

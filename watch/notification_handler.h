@@ -18,15 +18,16 @@ namespace watch {
 // watched name.
 constexpr std::size_t kMaxNameLength = 259;
 
-// True when `name` equals one of `watchedNames` as a whole, byte for byte and
-// case-sensitively, and is at most kMaxNameLength bytes long.
+// True when `name` names the same file as one of `watchedNames`
+// (platform::sameFileName(): byte for byte, but on Windows without regard to
+// the case of ASCII letters) and is at most kMaxNameLength bytes long.
 bool isWatchedName(const std::vector<std::string>& watchedNames,
                    const std::string& name);
 
 // Handles `record`, reported for the directory of `directoryWatch`: when its
 // name is watched by the DriverInstance of that port, writes the action's
 // line to standard output, flushed, and for an added file then sets the
-// instance's fileEvent. Other names and actions are passed over in silence.
+// link's fileEvent. Other names and actions are passed over in silence.
 // REQUIRES: instances::instanceTable holds the port of `directoryWatch`.
 void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record);

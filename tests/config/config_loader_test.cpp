@@ -94,7 +94,8 @@ struct RunDir {
     return testing_support::fill(text, port, dir.path());
   }
   TempDir dir;
-  int port = freePort();
+  // The system chooses the port that a listening service binds.
+  int port = 0;
 };
 
 TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
@@ -175,15 +176,14 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
     RunDir run;
     writeConfig(run.dir, run.fill(row.xml));
     auto service = startService(run.dir);
-    std::string out = row.out;
-    if (row.listens) {
-      out += "Listening on 0.0.0.0:{port} (HTTP), allowed origins: any\n";
-    }
-    std::string expected = serviceText(run.fill(out));
+    std::string expected = serviceText(run.fill(row.out));
     if (row.listens) {
       EXPECT_TRUE(
           service->waitFor(Stream::kErr, "Socket connection successful"))
           << service->output(Stream::kErr);
+      expected += serviceText(
+          "Listening on 0.0.0.0:" + std::to_string(listeningPort(*service)) +
+          " (HTTP), allowed origins: any\n");
     } else {
       EXPECT_EQ(service->waitExit(), 1);
     }
@@ -311,6 +311,18 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
        R"(<configuration><appSettings><add key="logReceipts" value="no"/>
           </appSettings></configuration>)",
        "Could not convert \"no\" of logReceipts to true or false<@>"},
+      {"no time to keep idempotency keys",
+       R"(<configuration><appSettings>
+          <add key="idempotencyKeyRetention" value="0"/>
+          </appSettings></configuration>)",
+       "Could not use \"0\" for idempotencyKeyRetention<@>: it must be 1 or "
+       "more"},
+      {"no idempotency key kept",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <IdempotencyKeyLimit value="-5"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Could not use \"-5\" for IdempotencyKeyLimit<@>: it must be 1 or "
+       "more"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},
@@ -384,14 +396,14 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
     auto service = startService(run.dir);
     ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
         << service->output(Stream::kErr);
+    int port = listeningPort(*service);
     if (row.allowed != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.allowed), "HTTP/1.1 200 OK");
+      EXPECT_EQ(preflightStatus(port, row.allowed), "HTTP/1.1 200 OK");
     }
     if (row.refused != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.refused),
-                "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(preflightStatus(port, row.refused), "HTTP/1.1 403 Forbidden");
     }
-    EXPECT_EQ(connects("127.0.0.2", run.port), !row.onlyOnLoopbackOne);
+    EXPECT_EQ(connects("127.0.0.2", port), !row.onlyOnLoopbackOne);
   }
 }
 
@@ -453,6 +465,21 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
     EXPECT_TRUE(matchesWithTags(err, expected)) << err;
     // The settings are read before any driver link is stored.
     EXPECT_EQ(service->output(Stream::kOut), "");
+  }
+}
+
+TEST(ConfigLoaderTest, NegativeStopGracePeriodEndsWithItsMessage) {
+  for (const char* setting : {"stopGracePeriod", "StopGracePeriod"}) {
+    SCOPED_TRACE(setting);
+    RunDir run;
+    writeConfig(run.dir, run.fill(accessSetting(setting, "-1")));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(
+        err, "Could not convert \"-1\" of " + std::string(setting) +
+                 " to a number of milliseconds<@>: it must be 0 or more"))
+        << err;
   }
 }
 

@@ -45,21 +45,26 @@ std::string bindFailureDetail(const std::string& linuxReason) {
 
 class ServiceHostTest : public ::testing::Test {
  protected:
-  // Starts the service with `links` on the test's port.
+  // Starts the service with `links` on the test's port: until a service
+  // has listened, port 0, which lets the system choose a free one.
   std::unique_ptr<ChildProcess> start(const std::vector<LinkConfig>& links) {
     writeConfig(dir_, multiInstanceConfig(port_, links));
     return startService(dir_);
   }
 
-  // Starts it as service_ and waits for its listener line.
+  // Starts it as service_, waits for its listener line and takes the port
+  // it listens on as the test's.
   void startListening(const std::vector<LinkConfig>& links) {
     service_ = start(links);
     ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
-        << "no listener line";
+        << "no listener line: " << service_->output(Stream::kOut)
+        << service_->output(Stream::kErr);
+    port_ = listeningPort(*service_);
+    ASSERT_GT(port_, 0);
   }
 
   TempDir dir_;
-  int port_ = freePort();
+  int port_ = 0;
   std::unique_ptr<ChildProcess> service_;
 };
 
@@ -104,6 +109,7 @@ TEST_F(ServiceHostTest, ConfigOptionNamesTheFileToRead) {
   auto service = startService(run, {"--config", servicePath(configFile)});
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
+  port_ = listeningPort(*service);
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
   EXPECT_TRUE(fileExists(run.file("RECV.log")));
   EXPECT_FALSE(fileExists(dir_.file("etc/RECV.log")));
@@ -152,6 +158,47 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   }
 }
 
+// Windows addresses a file by at most 259 characters and strips a blank or
+// a dot from the end of a directory name, so such a working directory
+// would fail every print: its service refuses it at start. Linux has
+// neither limit and serves it.
+TEST_F(ServiceHostTest, WorkingDirWindowsCannotAddressIsRefusedThere) {
+  // The service's own form of the path is two characters longer under Wine
+  // (the Z: drive), and SR_START.001 with its separator takes 13 more.
+  const std::size_t lengthOnWindows = 250;
+  const struct {
+    const char* name;
+    std::string dir;
+    int windowsCode;  // ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_NAME
+  } cases[] = {
+      {"exchange files beyond 259 characters",
+       makeDirectoryOfLength(dir_,
+                             lengthOnWindows - (serviceOnWindows() ? 2 : 0)),
+       206},
+      {"ends in a dot", dir_.file("printer."), 123},
+      {"ends in a blank", dir_.file("printer "), 123},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::create_directories(row.dir);
+    auto service = start({{1, row.dir}});
+    if (!serviceOnWindows()) {
+      EXPECT_TRUE(
+          service->waitFor(Stream::kErr, "Socket connection successful"))
+          << service->output(Stream::kOut);
+      continue;
+    }
+    EXPECT_EQ(service->waitExit(), 1);
+    EXPECT_NE(service->output(Stream::kOut)
+                  .find(serviceText("Unable to open directory " +
+                                    servicePath(row.dir) +
+                                    ". GLE=" + std::to_string(row.windowsCode) +
+                                    ". Terminating...\n")),
+              std::string::npos)
+        << service->output(Stream::kOut);
+  }
+}
+
 // After the configuration lines, one line tells how the service is exposed.
 TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
   const struct {
@@ -170,18 +217,15 @@ TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.settings);
     TempDir dir;
-    int port = freePort();
-    writeConfig(dir,
-                multiInstanceConfig(port, {{1, dir.path()}}, row.settings));
+    writeConfig(dir, multiInstanceConfig(0, {{1, dir.path()}}, row.settings));
     auto service = startListeningService(dir);
     ASSERT_NE(service, nullptr) << "no listener line";
+    int port = listeningPort(*service);
+    ASSERT_GT(port, 0);
     std::string exposure = row.exposure;
     exposure.replace(exposure.find("%d"), 2, std::to_string(port));
-    // Standard output is a pipe of its own, read apart from the listener
-    // line's.
-    ASSERT_TRUE(service->waitFor(Stream::kOut, exposure));
     EXPECT_EQ(service->output(Stream::kOut),
-              serviceText("ComPort: 1, ServerPort: " + std::to_string(port) +
+              serviceText("ComPort: 1, ServerPort: 0"
                           ", Vesk1WaitTimeout: 10000, WorkingDir: " +
                           servicePath(dir.path()) + "\nListening on " +
                           exposure + "\n"));
@@ -249,10 +293,10 @@ TEST_F(ServiceHostTest, ServerAddressBindsThatAddressOnly) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.settings);
     TempDir dir;
-    int port = freePort();
-    writeConfig(dir, multiInstanceConfig(port, {}, row.settings));
+    writeConfig(dir, multiInstanceConfig(0, {}, row.settings));
     auto service = startListeningService(dir);
     ASSERT_NE(service, nullptr) << "no listener line";
+    int port = listeningPort(*service);
 
     EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
     EXPECT_EQ(connects("127.0.0.2", port), row.answersOnOtherLoopback);

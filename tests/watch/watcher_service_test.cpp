@@ -41,14 +41,14 @@ class WatcherServiceTest : public ::testing::Test {
       std::snprintf(name, sizeof name, "SR_ERR.%03d", comPort);
       writeFile(drv(name), "");
     }
-    port_ = freePort();
-    writeConfig(dir_, multiInstanceConfig(port_, links));
+    writeConfig(dir_, multiInstanceConfig(0, links));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
     // The loader's lines and the start line after them come on the other
     // stream and may still be on their way; the tests look at what follows.
     ASSERT_TRUE(service_->waitFor(Stream::kOut,
                                   serviceText(", allowed origins: any\n")));
+    port_ = listeningPort(*service_);
     from_ = service_->output(Stream::kOut).size();
   }
 
@@ -86,7 +86,10 @@ TEST_F(WatcherServiceTest, ReplyFileLifeGivesAddedChangedAndDeletedLines) {
 TEST_F(WatcherServiceTest, NamesOutsideTheWatchedOnesGiveNoLine) {
   start({1});
 
-  for (const char* name : {"SR_OUT.001", "zaduvuz.001", "ZADUVUZ.0011"}) {
+  std::vector<std::string> names = {"SR_OUT.001", "ZADUVUZ.0011"};
+  // Windows' file names ignore letter case, and so does its service.
+  if (!serviceOnWindows()) names.push_back("zaduvuz.001");
+  for (const std::string& name : names) {
     writeFile(drv(name), "x");
     writeFile(drv(name), "y");
     std::filesystem::rename(drv(name), drv("renamed"));
