@@ -1,7 +1,6 @@
 // OpenSSL keeps the system's configuration here, which only the
 // administrator can change; it reads it when it starts.
 #include "host/openssl_setup.h"
-
 #include "soapH.h"
 
 namespace host {

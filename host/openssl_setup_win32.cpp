@@ -1,13 +1,10 @@
 // A till's users may be able to create the configuration file that OpenSSL
 // reads by default (in a directory fixed when it was built) or the one that
 // OPENSSL_CONF names, so the service reads none.
-#include "host/openssl_setup.h"
-
-// The engine's header comes before OpenSSL's: on mingw the Windows headers
-// that it includes first keep wincrypt.h's macros from breaking OpenSSL's.
-#include "soapH.h"
-
 #include <openssl/crypto.h>
+
+#include "host/openssl_setup.h"
+#include "soapH.h"
 
 namespace host {
 
