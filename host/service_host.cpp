@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/key_journal.h"
 #include "exchange/print.h"
 #include "host/connection.h"
 #include "host/openssl_setup.h"
@@ -163,6 +164,28 @@ SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
   }
 }
 
+constexpr char kKeyJournalFile[] = "Varnolt.keys";
+
+// What the key journal's opening found that an operator should know.
+void reportKeyJournal(const exchange::JournalLoad& loaded) {
+  std::string journal = std::string("Key journal ") + kKeyJournalFile + ": ";
+  if (loaded.ignoredBytes > 0) {
+    platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
+                               " bytes after the last whole record ignored");
+  }
+  if (loaded.interrupted > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.interrupted) +
+        " prints were cut short by the service's end; their keys answer that "
+        "the receipt may have printed");
+  }
+  if (loaded.found && !loaded.rewritten) {
+    platform::writeConsoleLine(journal +
+                               "cannot be written; keyed prints are refused "
+                               "until it can");
+  }
+}
+
 // After a stop request, with the listener closed: no new exchange begins, so
 // the connections in progress end within their calls' own time-outs; a call
 // that waits for its driver without a limit is given the grace at most.
@@ -228,6 +251,15 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  try {
+    exchange::KeyLimits limits;
+    limits.retentionSeconds = settings.keys.retentionSeconds;
+    limits.maxKeys = static_cast<std::size_t>(settings.keys.maxKeys);
+    exchange::keyJournal = new exchange::KeyJournal(kKeyJournalFile, limits);
+  } catch (const std::exception& failure) {
+    failStartUp(failure);
+  }
+  reportKeyJournal(exchange::keyJournal->loaded());
   stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.

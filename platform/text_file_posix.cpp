@@ -46,6 +46,17 @@ bool RegularFile::openForReading(const std::string& path) {
   return isOpen();
 }
 
+bool RegularFile::openForAppending(const std::string& path) {
+  reset(openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND));
+  return isOpen();
+}
+
+// The file's data and its size, which is what an append changes, and not its
+// times, which a reader of the file does not need.
+bool RegularFile::flushToDevice() {
+  return ::fdatasync(static_cast<int>(handle_)) == 0;
+}
+
 bool RegularFile::writeAll(const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -67,6 +78,20 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, static_cast<std::size_t>(count));
   }
+}
+
+// The rename is durable only once the directory that holds the name has
+// reached the device too.
+bool replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  std::string::size_type slash = to.rfind('/');
+  std::string directory =
+      slash == std::string::npos ? "." : to.substr(0, slash + 1);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
 }
 
 bool fileExists(const std::string& path) {

@@ -67,6 +67,22 @@ bool RegularFile::openForReading(const std::string& path) {
   return isOpen();
 }
 
+// Only this process writes such a file, so the end it starts at stays the
+// end for every later write.
+bool RegularFile::openForAppending(const std::string& path) {
+  reset(openRegularFile(path, GENERIC_WRITE, OPEN_ALWAYS));
+  LARGE_INTEGER start{};
+  if (isOpen() &&
+      !SetFilePointerEx(asHandle(handle_), start, nullptr, FILE_END)) {
+    reset(kNone);
+  }
+  return isOpen();
+}
+
+bool RegularFile::flushToDevice() {
+  return FlushFileBuffers(asHandle(handle_)) != 0;
+}
+
 bool RegularFile::writeAll(const std::string& bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -93,6 +109,11 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, count);
   }
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool fileExists(const std::string& path) {

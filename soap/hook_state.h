@@ -56,6 +56,10 @@ struct HookState {
   // absent, its text (as shown on the console when refused).
   OriginVerdict originVerdict = OriginVerdict::kAbsent;
   std::string requestOrigin;
+  // The current request's "Idempotency-Key" headers: how many came, and the
+  // value of the last one.
+  int keyHeaders = 0;
+  std::string keyHeader;
   // What of each direction reaches RECV.log and SENT.log when bodies are
   // not logged.
   HeadFilter receivedHead;
