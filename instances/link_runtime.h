@@ -61,8 +61,9 @@ struct LinkRuntime {
 // output, or that the watcher could not start on standard error), when the
 // directory cannot be opened or the thread cannot start; the service then
 // must not serve.
-// REQUIRES: main thread, during start-up; stopEvent exists; `instance` is in
-// instanceTable and has no runtime yet.
+// REQUIRES: main thread, during start-up; stopEvent exists; `instance` has
+// no runtime yet and is where `watcher` looks for it (instanceTable, for the
+// directory watcher).
 bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher);
 
 // Stops the directory watchers of the links in `table` that have one: sets
