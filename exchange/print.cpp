@@ -18,26 +18,37 @@ namespace {
 // Written once by the main thread before connections are served.
 bool receiptsShown = true;
 
+// The longest part of a ticket that the print line shows. A longer one is
+// cut there and followed by its full size, so that a huge receipt neither
+// floods the console nor crowds other lines out of its queue.
+constexpr std::size_t kShownTicketBytes = 1000;
+
+// The ticket as the print line shows it: whole, cut, or only its size.
+std::string shownTicket(const std::string& receipt) {
+  if (!receiptsShown) return "<" + std::to_string(receipt.size()) + " bytes>";
+  if (receipt.size() <= kShownTicketBytes) return receipt;
+  return receipt.substr(0, kShownTicketBytes) + "... (" +
+         std::to_string(receipt.size()) + " bytes)";
+}
+
 std::string receiptOf(const char* ticket) {
   return ticket != nullptr ? ticket : "";
 }
 
 void writePrintLine(const std::string& receipt, int32_t printer) {
-  std::string shown = receiptsShown
-                          ? receipt
-                          : "<" + std::to_string(receipt.size()) + " bytes>";
-  platform::writeConsoleLine("print:" + shown +
+  platform::writeConsoleLine("print:" + shownTicket(receipt) +
                              " printer:" + std::to_string(printer));
 }
 
-std::string printReceipt(const std::string& receipt, int32_t printer) {
+std::string printReceipt(const std::string& receipt, int32_t printer,
+                         const CallerGone& callerGone) {
   instances::DriverInstance* instance = instances::instanceTable.find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
-  return runExchange(*instance, receipt);
+  return runExchange(*instance, receipt, callerGone);
 }
 
 // The printer and the receipt, which no other request has both of.
@@ -57,14 +68,16 @@ void writeKeyLine(const std::string& key, const char* what) {
 
 void showReceiptsOnConsole(bool show) { receiptsShown = show; }
 
-std::string print(const char* ticket, int32_t printer) {
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(receipt, printer);
-  return printReceipt(receipt, printer);
+  return printReceipt(receipt, printer, callerGone);
 }
 
 KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
-                     const char* ticket, int32_t printer) {
+                     const char* ticket, int32_t printer,
+                     const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(receipt, printer);
   KeyJournal::Claimed claimed = journal.claim(key, digestOf(receipt, printer));
@@ -89,8 +102,19 @@ KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
       writeKeyLine(key, "cannot be recorded in the key journal, refused");
       return {KeyedPrint::Outcome::kNotRecorded, ""};
   }
-  std::string result = printReceipt(receipt, printer);
-  journal.end(key, result);
+  // The exchange asks only before it writes, so a caller seen gone means
+  // that nothing was written: a retry under the key must print.
+  bool left = false;
+  auto noteGone = [&] {
+    if (!left) left = callerGone();
+    return left;
+  };
+  std::string result = printReceipt(receipt, printer, noteGone);
+  if (left) {
+    journal.release(key);
+  } else {
+    journal.end(key, result);
+  }
   return {KeyedPrint::Outcome::kResult, result};
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "exchange/driver_exchange.h"
+
 namespace exchange {
 
 // Whether each call's console line shows its receipt ("print:TICKET
@@ -26,9 +28,12 @@ constexpr char kMayHavePrinted[] =
     "driver's reply";
 
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
-// which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: every link has started (instances::startLink()).
-std::string print(const char* ticket, int32_t printer);
+// which counts as the empty text. When the call's turn on the link comes and
+// `callerGone` says its client has left, nothing is written (see
+// runExchange()). Every outcome, failures included, is the returned text.
+// REQUIRES: every link has started (instances::startLink()).
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone);
 
 struct KeyedPrint {
   enum class Outcome {
@@ -45,9 +50,12 @@ struct KeyedPrint {
 // first call with the key prints once its key is on the device; a call with
 // a key whose print has ended gets that print's result, and one whose print
 // was running when the service ended gets kMayHavePrinted, with nothing
-// printed. REQUIRES: as print().
+// printed. A call whose client has gone before its receipt is written
+// (`callerGone`, as for print()) forgets the key, so that a retry under it
+// prints. REQUIRES: as print().
 KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
-                     const char* ticket, int32_t printer);
+                     const char* ticket, int32_t printer,
+                     const CallerGone& callerGone);
 
 }  // namespace exchange
 

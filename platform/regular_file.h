@@ -22,9 +22,17 @@ class RegularFile final {
   // Opens `path` for writing, creating it when missing and emptying it once
   // it is known to be a regular file; or for reading. A file still open is
   // closed first. Returns false, with none open, when the system refuses or
-  // `path` is no regular file.
-  bool openForWriting(const std::string& path);
+  // `path` is no regular file; *busy then tells whether the refusal only
+  // means that another program holds the file for now (text_file.h).
+  bool openForWriting(const std::string& path, bool* busy);
+  bool openForWriting(const std::string& path) {
+    bool busy = false;
+    return openForWriting(path, &busy);
+  }
   bool openForReading(const std::string& path);
+  // Opens `path` for reading when no other program writes it, as
+  // readFinishedTextFile() describes; *busy as above.
+  bool openFinishedForReading(const std::string& path, bool* busy);
   // Opens `path` for writing at its end, creating it when missing; the
   // bytes already there stay. Returns false as the opens above do.
   bool openForAppending(const std::string& path);

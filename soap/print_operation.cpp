@@ -1,7 +1,9 @@
 // The generated service's one operation, handed to the driver exchange.
 #include "exchange/key_journal.h"
 #include "exchange/print.h"
+#include "platform/peer_connection.h"
 #include "soap/idempotency_key.h"
+#include "soap/narrow_text.h"
 #include "soapVarnoltService.h"
 
 namespace {
@@ -16,6 +18,11 @@ int refuse(VarnoltService* service, int status, const std::string& text) {
                                nullptr, status);
 }
 
+// `text` as the reply's result, in the context's memory.
+char* replyText(VarnoltService* service, const std::string& text) {
+  return soap_strdup(service, soapbinding::xmlCarriableText(text).c_str());
+}
+
 std::string quoted(const std::string& key) {
   return "Idempotency-Key \"" + key + "\" ";
 }
@@ -23,6 +30,9 @@ std::string quoted(const std::string& key) {
 }  // namespace
 
 int VarnoltService::print(char* ticket, int printer, char*& result) {
+  auto callerGone = [this] {
+    return platform::peerHasLeft(static_cast<intptr_t>(socket));
+  };
   const char* element =
       header != nullptr ? header->ns__IdempotencyKey : nullptr;
   // The reply's SOAP Header is the request's; the key is not sent back.
@@ -31,11 +41,11 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
   using Kind = soapbinding::RequestKey::Kind;
   if (key.kind == Kind::kMalformed) return refuse(this, kBadRequest, key.text);
   if (key.kind == Kind::kNone) {
-    result = soap_strdup(this, exchange::print(ticket, printer).c_str());
+    result = replyText(this, exchange::print(ticket, printer, callerGone));
     return SOAP_OK;
   }
-  exchange::KeyedPrint printed =
-      exchange::printOnce(*exchange::keyJournal, key.text, ticket, printer);
+  exchange::KeyedPrint printed = exchange::printOnce(
+      *exchange::keyJournal, key.text, ticket, printer, callerGone);
   using Outcome = exchange::KeyedPrint::Outcome;
   switch (printed.outcome) {
     case Outcome::kResult:
@@ -56,6 +66,6 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
                         "cannot be recorded in the key journal; nothing "
                         "printed");
   }
-  result = soap_strdup(this, printed.result.c_str());
+  result = replyText(this, printed.result);
   return SOAP_OK;
 }

@@ -143,6 +143,34 @@ TEST_F(IdempotencyTest, ARetryDuringThePrintGets409AndLaterTheResult) {
   EXPECT_EQ(readFile(journal_), received({"slow"}));
 }
 
+// A keyed call queued behind a slow print whose client gives up writes
+// nothing when its turn comes, and forgets its key: the cashier's retry
+// under it prints, once.
+TEST_F(IdempotencyTest, ARetryAfterTheCallerLeftItsTurnPrints) {
+  startPrinter({"--first-delay", "3000"});
+  std::string first;
+  std::thread firstCall(
+      [&] { first = send(keyedPrint("slow", 1, "slow-key")); });
+  ASSERT_TRUE(driverHasReceipt());
+  {
+    Connection leaving(port());
+    leaving.send(keyedPrint("queued", 1, "queued-key"));
+    ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                  serviceText("print:queued printer:1\n")));
+  }
+  firstCall.join();
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Vesk1 (1) caller gone, receipt not written\n")));
+
+  EXPECT_EQ(resultOf(send(keyedPrint("queued", 1, "queued-key"))),
+            "OK 2\\nqueued");
+  EXPECT_EQ(resultOf(send(keyedPrint("queued", 1, "queued-key"))),
+            "OK 2\\nqueued");
+  EXPECT_EQ(resultOf(first), "OK 1\\nslow");
+  EXPECT_EQ(readFile(journal_), received({"slow", "queued"}));
+}
+
 TEST_F(IdempotencyTest, AKeySentWithAnotherRequestGets422AndPrintsNothing) {
   startService({{1}, {2}});
   ASSERT_NE(startSimulator(1, {"--journal", journal_}), nullptr);

@@ -60,6 +60,24 @@ TEST(TextFileTest, ReaderFailsOnWhatIsNoReadableFile) {
   EXPECT_FALSE(readTextFile(dir.path(), &text));
 }
 
+// A driver may announce its reply before it has finished writing it.
+TEST(TextFileTest, FileOpenForWritingIsBusyUntilClosed) {
+  TempDir dir;
+  const std::string reply = dir.file("SR_ERR.001");
+  TextWriteStream writer;
+  ASSERT_TRUE(writer.open(reply));
+  writer.write("E096: later");
+  std::string text = "stale";
+
+  EXPECT_EQ(readFinishedTextFile(reply, &text), ReadOutcome::kBusy);
+  EXPECT_EQ(text, "");
+  writer.close();
+  EXPECT_EQ(readFinishedTextFile(reply, &text), ReadOutcome::kRead);
+  EXPECT_EQ(text, "E096: later");
+  EXPECT_EQ(readFinishedTextFile(dir.file("missing"), &text),
+            ReadOutcome::kFailed);
+}
+
 TEST(TextFileTest, ExistenceFollowsTheDirectory) {
   TempDir dir;
   EXPECT_FALSE(fileExists(dir.file("reply")));
