@@ -241,8 +241,8 @@ TEST(HttpsStartUpTest, OpensslStartsOnlyForTls) {
   for (bool tls : {false, true}) {
     SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
     TempDir dir;
-    writeConfig(dir, multiInstanceConfig(freePort(), {},
-                                         tls ? tlsSettings(certificates) : ""));
+    writeConfig(
+        dir, multiInstanceConfig(0, {}, tls ? tlsSettings(certificates) : ""));
     std::vector<std::string> command = {"/usr/bin/env", "OPENSSL_CONF=" + fifo};
     command.insert(command.end(), serviceCommand().begin(),
                    serviceCommand().end());
