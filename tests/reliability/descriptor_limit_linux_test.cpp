@@ -82,14 +82,14 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   TempDir dir;
   std::string workingDir = dir.file("com1");
   std::filesystem::create_directory(workingDir);
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
+  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}));
   auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
   ASSERT_NE(simulator, nullptr);
   auto service = startServiceFromShell(
       dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
                " && exec \"$0\" \"$@\"");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  int port = listeningPort(*service);
   EXPECT_EQ(softFileLimit(service->pid()), limit.rlim_max);
 
   std::vector<std::unique_ptr<Connection>> silent;
@@ -145,12 +145,12 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
   TempDir dir;
   std::string workingDir = dir.file("com1");
   std::filesystem::create_directory(workingDir);
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
+  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}));
   auto service =
       startServiceFromShell(dir, "ulimit -n " + std::to_string(kHardLimit) +
                                      " && exec \"$0\" \"$@\"");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  int port = listeningPort(*service);
   ASSERT_EQ(softFileLimit(service->pid()),
             static_cast<unsigned long>(kHardLimit));
   // The first connection opens the three logs, which stay open.
