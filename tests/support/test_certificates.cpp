@@ -53,6 +53,23 @@ TestCertificates makeTestCertificates(const TempDir& dir) {
   return made;
 }
 
+std::string keyKind(const std::string& keyFile) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(keyFile.c_str(), "r"), std::fclose);
+  if (!file) throw std::runtime_error("cannot open " + keyFile);
+  std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(
+      PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr),
+      EVP_PKEY_free);
+  if (!key) throw std::runtime_error("no private key in " + keyFile);
+  if (EVP_PKEY_is_a(key.get(), "RSA")) {
+    return "RSA " + std::to_string(EVP_PKEY_get_bits(key.get()));
+  }
+  char curve[80] = "";
+  EVP_PKEY_get_utf8_string_param(key.get(), "group", curve, sizeof curve,
+                                 nullptr);
+  return std::string(EVP_PKEY_get0_type_name(key.get())) + " " + curve;
+}
+
 std::string publicKeyHash(const std::string& certificateFile) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       std::fopen(certificateFile.c_str(), "r"), std::fclose);

@@ -24,6 +24,10 @@ TestCertificates makeTestCertificates(const TempDir& dir);
 // output, when it fails.
 void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments);
 
+// The algorithm and size of the PEM private key in `keyFile`, as
+// "RSA 2048" or "EC prime256v1".
+std::string keyKind(const std::string& keyFile);
+
 // The base64 SHA-256 hash of the public key of the PEM certificate in
 // `certificateFile`, the form in which Chromium takes certificates to trust.
 std::string publicKeyHash(const std::string& certificateFile);
