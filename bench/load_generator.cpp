@@ -54,9 +54,14 @@ Round loadServer(int port, const std::vector<int>& printers, int clients,
   for (int client = 0; client < clients; ++client) {
     requests.push_back(printRequest(printers[client % printers.size()]));
   }
-  std::unique_ptr<testing_support::TlsClient> tls;
+  // Each client's own, used by its thread alone: OpenSSL fills in parts of
+  // a trusted certificate on first use, with no lock.
+  std::vector<std::unique_ptr<testing_support::TlsClient>> tls;
   if (!options.authority.empty()) {
-    tls = std::make_unique<testing_support::TlsClient>(options.authority);
+    for (int client = 0; client < clients; ++client) {
+      tls.push_back(
+          std::make_unique<testing_support::TlsClient>(options.authority));
+    }
   }
   // Keys never repeat within a run, across rounds and services too; the
   // time of the round keeps them apart from those of an earlier run.
@@ -66,18 +71,19 @@ Round loadServer(int port, const std::vector<int>& printers, int clients,
       std::to_string(
           std::chrono::system_clock::now().time_since_epoch().count()) +
       "-";
-  // Each client's own, used by its thread alone.
   std::vector<testing_support::TlsSession> sessions(options.resume ? clients
                                                                    : 0);
   return measure(clients, limits, [&](int client) {
+    const testing_support::TlsClient* clientTls =
+        tls.empty() ? nullptr : tls[client].get();
     testing_support::TlsSession* session =
         options.resume ? &sessions[client] : nullptr;
     if (!options.keyed) {
-      return postOnce(port, requests[client], tls.get(), session);
+      return postOnce(port, requests[client], clientTls, session);
     }
     std::string key = keyPrefix + std::to_string(++lastKey);
     return postOnce(port, printRequest(printers[client % printers.size()], key),
-                    tls.get(), session);
+                    clientTls, session);
   });
 }
 

@@ -15,7 +15,7 @@ namespace testing_support {
 struct TlsExchange {
   bool handshakeDone = false;
   bool resumed = false;  // the handshake resumed the session offered
-  std::string reply;  // all that came back before the service closed
+  std::string reply;     // all that came back before the service closed
 };
 
 // What a client keeps of its last connection to offer to resume on its
@@ -44,8 +44,9 @@ class TlsClient final {
   // Connects to 127.0.0.1:`port` and shakes hands with "localhost", then
   // sends `request` and reads until the service closes the connection.
   // Reads wait at most `timeoutSeconds`. With `session` it offers the
-  // session kept there and keeps this connection's. Thread-safe; throws
-  // when it cannot connect.
+  // session kept there and keeps this connection's. One thread's at a
+  // time: OpenSSL fills in parts of the trusted certificate on first use,
+  // with no lock. Throws when it cannot connect.
   TlsExchange roundTrip(int port, const std::string& request,
                         int timeoutSeconds = 30,
                         TlsSession* session = nullptr) const;
