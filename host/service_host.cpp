@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "host/access_warnings.h"
 #include "host/connection.h"
 #include "host/tls_listener.h"
 #include "instances/exchange_names.h"
@@ -73,6 +74,7 @@ void prepareInstance(DriverInstance& instance) {
     // this ends with failure.
     endProcess(1);
   }
+  warnIfOthersMayRead(instance.workingDir);
   // openDirectory() refuses paths longer than kMaxDirectoryPath, so the
   // text fits with its terminator.
   std::strcpy(watch->path, instance.workingDir.c_str());
@@ -187,6 +189,7 @@ void runService() {
   soap_init(&listener);
   soapbinding::configureListener(&listener);
   if (tls.enabled()) {
+    warnIfKeyIsReadable(*tls.keyFile);
     try {
       enableTls(&listener, tls);
     } catch (const std::exception& failure) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/log_file.h"
 #include "soap/hook_state.h"
 #include "soap/socket_number.h"
 #include "stdsoap2.h"
@@ -27,7 +28,7 @@ class LogFile final {
   void append(const char* bytes, size_t length) {
     if (length == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) file_ = std::fopen(name_, mode_);
+    if (file_ == nullptr) file_ = platform::openLogFile(name_, mode_);
     if (file_ == nullptr) return;
     std::fwrite(bytes, 1, length, file_);
     std::fflush(file_);

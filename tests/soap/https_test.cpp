@@ -197,6 +197,40 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
   EXPECT_TRUE(exchange.handshakeDone);
 }
 
+// A key that others may read is used, with a warning that names it; on
+// Windows its access control list decides, and nothing is said.
+TEST(HttpsStartUpTest, KeyReadableByGroupOrOthersIsWarnedAbout) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  const struct {
+    std::filesystem::perms mode;
+    const char* warning;  // null: none
+  } cases[] = {
+      {std::filesystem::perms(0600), nullptr},
+      {std::filesystem::perms(0640), "(mode 0640)"},
+      {std::filesystem::perms(0604), "(mode 0604)"},
+  };
+  for (const auto& row : cases) {
+    std::filesystem::permissions(certificates.key, row.mode);
+    TempDir dir;
+    writeConfig(dir,
+                multiInstanceConfig(freePort(), {}, tlsSettings(certificates)));
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr);
+    std::string err = service->output(Stream::kErr);
+    SCOPED_TRACE(err);
+    if (row.warning == nullptr || serviceOnWindows()) {
+      EXPECT_EQ(err.find("Warning"), std::string::npos);
+    } else {
+      EXPECT_NE(err.find(serviceText(
+                    "Warning: the server key " + servicePath(certificates.key) +
+                    " may be read by group or other users " + row.warning +
+                    "; only the service's account should read it\n")),
+                std::string::npos);
+    }
+  }
+}
+
 // Start-up with TLS settings that cannot serve: the loader's kind of message
 // on standard error, status 1, and no listener.
 TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
