@@ -9,8 +9,86 @@
 namespace config {
 namespace {
 
-void storeInstance(const instances::DriverInstance& instance,
-                   int32_t serverPort, instances::InstanceTable& table) {
+using instances::DriverInstance;
+
+enum class Presence { kOptional, kRequired };
+
+// One setting of `Target`, as both layouts name it: `key` in appSettings,
+// `element` under Varnolt (for a driver link: an attribute of its Config),
+// where it is there or not as `underVarnolt` says. `read` converts its value
+// text into its field, naming the setting as `name` when the text is wrong.
+template <typename Target>
+struct Setting {
+  const char* key;
+  const char* element;
+  Presence underVarnolt;
+  void (*read)(Target& target, const std::string& text, const char* name);
+};
+
+// In the order the Varnolt layout reads them.
+const Setting<ListenerSettings> kListenerSettings[] = {
+    {"serverPort", "ServerPort", Presence::kRequired,
+     [](ListenerSettings& listener, const std::string& text, const char*) {
+       listener.serverPort = toInteger(text);
+     }},
+    {"serverCertificate", "ServerCertificate", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char*) {
+       listener.tls.certificateFile = text;
+     }},
+    {"serverKey", "ServerKey", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char*) {
+       listener.tls.keyFile = text;
+     }},
+    {"allowedOrigins", "AllowedOrigins", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.access.allowedOrigins = toAllowedOrigins(text, name);
+     }},
+    {"serverAddress", "ServerAddress", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.access.serverAddress = toServerAddress(text, name);
+     }},
+};
+
+// In the order the Varnolt layout reads a Config's attributes.
+const Setting<DriverInstance> kLinkSettings[] = {
+    {"vesk1Password", "vesk1Password", Presence::kRequired,
+     [](DriverInstance& link, const std::string& text, const char*) {
+       link.password = text;
+     }},
+    {"vesk1WaitTimeout", "vesk1WaitTimeout", Presence::kRequired,
+     [](DriverInstance& link, const std::string& text, const char*) {
+       link.waitTimeout.store(toInteger(text));
+     }},
+    {"comPort", "comPort", Presence::kRequired,
+     [](DriverInstance& link, const std::string& text, const char*) {
+       link.comPort = toInteger(text);
+     }},
+    {"workingDir", "workingDir", Presence::kRequired,
+     [](DriverInstance& link, const std::string& text, const char*) {
+       link.workingDir = text;
+     }},
+};
+
+// The one driver link of appSettings before its keys are read.
+DriverInstance appSettingsLink() {
+  return DriverInstance(1, "C:\\ProgramData\\ZIVAZAR1", "", 60000);
+}
+
+// Reads the "value" of `setting` into `target` when `key` is one of
+// `table`'s keys. Returns whether it was.
+template <typename Target, std::size_t kRows>
+bool readKey(const Setting<Target> (&table)[kRows], const std::string& key,
+             const TiXmlElement& setting, Target& target) {
+  for (const Setting<Target>& row : table) {
+    if (key != row.key) continue;
+    row.read(target, requiredAttribute(setting, "value"), row.key);
+    return true;
+  }
+  return false;
+}
+
+void storeInstance(const DriverInstance& instance, int32_t serverPort,
+                   instances::InstanceTable& table) {
   if (table.find(instance.comPort) == nullptr &&
       table.count() == kMaxInstances) {
     throw std::runtime_error("Too many driver instances: at most " +
@@ -35,88 +113,59 @@ const char* missingTlsHalf(const TlsSettings& tls, const char* certificateName,
   return nullptr;
 }
 
-void loadAppSettings(const TiXmlElement& appSettings, int32_t& serverPort,
-                     instances::InstanceTable& table, TlsSettings& tls,
-                     AccessSettings& access) {
-  std::string password;
-  int32_t waitTimeout = 60000;
-  int32_t comPort = 1;
-  std::string workingDir = "C:\\ProgramData\\ZIVAZAR1";
+void loadAppSettings(const TiXmlElement& appSettings,
+                     ListenerSettings& listener,
+                     instances::InstanceTable& table) {
+  DriverInstance link = appSettingsLink();
   forEachChildElement(appSettings, [&](const TiXmlElement& setting) {
     std::string key = requiredAttribute(setting, "key");
-    if (key == "serverPort") {
-      serverPort = toInteger(requiredAttribute(setting, "value"));
-    } else if (key == "vesk1Password") {
-      password = requiredAttribute(setting, "value");
-    } else if (key == "vesk1WaitTimeout") {
-      waitTimeout = toInteger(requiredAttribute(setting, "value"));
-    } else if (key == "comPort") {
-      comPort = toInteger(requiredAttribute(setting, "value"));
-    } else if (key == "workingDir") {
-      workingDir = requiredAttribute(setting, "value");
-    } else if (key == "serverCertificate") {
-      tls.certificateFile = requiredAttribute(setting, "value");
-    } else if (key == "serverKey") {
-      tls.keyFile = requiredAttribute(setting, "value");
-    } else if (key == "allowedOrigins") {
-      access.allowedOrigins =
-          toAllowedOrigins(requiredAttribute(setting, "value"), key.c_str());
-    } else if (key == "serverAddress") {
-      access.serverAddress =
-          toServerAddress(requiredAttribute(setting, "value"), key.c_str());
+    if (!readKey(kListenerSettings, key, setting, listener)) {
+      readKey(kLinkSettings, key, setting, link);
     }
   });
-  if (const char* key = missingTlsHalf(tls, "serverCertificate", "serverKey")) {
+  if (const char* key =
+          missingTlsHalf(listener.tls, "serverCertificate", "serverKey")) {
     failReading(std::string("Key '") + key + "' does not exist", __FILE__,
                 __LINE__);
   }
-  storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
-                table);
+  storeInstance(link, listener.serverPort, table);
 }
 
-void loadVarnolt(const TiXmlElement& varnolt, int32_t& serverPort,
-                 instances::InstanceTable& table, TlsSettings& tls,
-                 AccessSettings& access) {
-  const TiXmlElement& port = requiredChild(varnolt, "ServerPort", "Varnolt");
-  serverPort = toInteger(requiredAttribute(port, "value"));
-  if (const TiXmlElement* certificate =
-          varnolt.FirstChildElement("ServerCertificate")) {
-    tls.certificateFile = requiredAttribute(*certificate, "value");
-  }
-  if (const TiXmlElement* key = varnolt.FirstChildElement("ServerKey")) {
-    tls.keyFile = requiredAttribute(*key, "value");
+void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
+                 instances::InstanceTable& table) {
+  for (const Setting<ListenerSettings>& row : kListenerSettings) {
+    const TiXmlElement* element =
+        row.underVarnolt == Presence::kRequired
+            ? &requiredChild(varnolt, row.element, "Varnolt")
+            : varnolt.FirstChildElement(row.element);
+    if (element == nullptr) continue;
+    row.read(listener, requiredAttribute(*element, "value"), row.element);
   }
   if (const char* element =
-          missingTlsHalf(tls, "ServerCertificate", "ServerKey")) {
+          missingTlsHalf(listener.tls, "ServerCertificate", "ServerKey")) {
     requiredChild(varnolt, element, "Varnolt");
-  }
-  if (const TiXmlElement* origins =
-          varnolt.FirstChildElement("AllowedOrigins")) {
-    access.allowedOrigins = toAllowedOrigins(
-        requiredAttribute(*origins, "value"), "AllowedOrigins");
-  }
-  if (const TiXmlElement* address =
-          varnolt.FirstChildElement("ServerAddress")) {
-    access.serverAddress =
-        toServerAddress(requiredAttribute(*address, "value"), "ServerAddress");
   }
   const TiXmlElement& configs =
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
   forEachChildElement(configs, [&](const TiXmlElement& config) {
-    std::string password = requiredAttribute(config, "vesk1Password");
-    int32_t waitTimeout =
-        toInteger(requiredAttribute(config, "vesk1WaitTimeout"));
-    int32_t comPort = toInteger(requiredAttribute(config, "comPort"));
-    std::string workingDir = requiredAttribute(config, "workingDir");
-    storeInstance({comPort, workingDir, password, waitTimeout}, serverPort,
-                  table);
+    // Every required row sets its field; the field of an optional attribute
+    // that is absent keeps its value here.
+    DriverInstance link(0, "", "", 0);
+    for (const Setting<DriverInstance>& row : kLinkSettings) {
+      if (row.underVarnolt == Presence::kRequired) {
+        row.read(link, requiredAttribute(config, row.element), row.element);
+      } else if (const char* text = config.Attribute(row.element)) {
+        row.read(link, text, row.element);
+      }
+    }
+    storeInstance(link, listener.serverPort, table);
   });
 }
 
 }  // namespace
 
-void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
-                       TlsSettings& tls, AccessSettings& access) {
+void loadConfiguration(ListenerSettings& listener,
+                       instances::InstanceTable& table) {
   TiXmlDocument document;
   loadDocument(document, kConfigFileName);
   const TiXmlElement& configuration =
@@ -125,9 +174,9 @@ void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");
   if (appSettings != nullptr) {
-    loadAppSettings(*appSettings, serverPort, table, tls, access);
+    loadAppSettings(*appSettings, listener, table);
   } else if (varnolt != nullptr) {
-    loadVarnolt(*varnolt, serverPort, table, tls, access);
+    loadVarnolt(*varnolt, listener, table);
   } else {
     throw std::runtime_error("No \"appSettings\" nor \"Varnolt\" element!");
   }

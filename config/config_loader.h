@@ -1,17 +1,17 @@
-// Reads "Varnolt.exe.config" from the current directory into the server port
-// and the instance table, in either of its layouts:
+// Reads "Varnolt.exe.config" from the current directory into the listener's
+// settings and the instance table, in either of its layouts:
 //   <configuration><appSettings><add key=".." value=".."/>..</appSettings>
 //     one driver link, every setting with a default;
 //   <configuration><Varnolt><ServerPort value=".."/><Vesk1Configs>
 //     <Config vesk1Password=".." vesk1WaitTimeout=".." comPort=".."
 //             workingDir=".."/>..</Vesk1Configs></Varnolt>
-//     any number of driver links, every setting required.
-// Both layouts may give the listener a TLS identity (tls_settings.h): the
-// keys "serverCertificate" and "serverKey" in appSettings, the elements
-// <ServerCertificate value=".."/> and <ServerKey value=".."/> in Varnolt.
-// Both layouts may narrow who may print (access_settings.h): the keys
-// "allowedOrigins" and "serverAddress" in appSettings, the elements
-// <AllowedOrigins value=".."/> and <ServerAddress value=".."/> in Varnolt.
+//     any number of driver links, every link setting required.
+// Every setting is one row of the loader's tables: its appSettings key, its
+// element under Varnolt (for a link setting: its attribute of each Config),
+// and how its text is read into its field. Beside the port, the listener may
+// have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
+// narrow who may print (access_settings.h: allowedOrigins and
+// serverAddress), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -30,13 +30,22 @@ constexpr char kConfigFileName[] = "Varnolt.exe.config";
 // The most driver links a configuration may hold.
 constexpr std::size_t kMaxInstances = 64;
 
-// Loads the configuration. REQUIRES: `table` is empty, and `tls` and
-// `access` hold no setting; main thread, before any other thread starts.
+// What the configuration says of the listener. Main thread only, like the
+// loader.
+struct ListenerSettings {
+  // TCP port of the SOAP listener; 0 unless the configuration sets it.
+  int32_t serverPort = 0;
+  TlsSettings tls;
+  AccessSettings access;
+};
+
+// Loads the configuration. REQUIRES: `table` is empty and `listener` holds
+// its initial values; main thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
 // certificate; lines already written for earlier instances stay written.
-void loadConfiguration(int32_t& serverPort, instances::InstanceTable& table,
-                       TlsSettings& tls, AccessSettings& access);
+void loadConfiguration(ListenerSettings& listener,
+                       instances::InstanceTable& table);
 
 }  // namespace config
 

@@ -25,18 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  int32_t serverPort = 0;
+  config::ListenerSettings listener;
   instances::InstanceTable table;
-  config::TlsSettings tls;
-  config::AccessSettings access;
   try {
-    config::loadConfiguration(serverPort, table, tls, access);
+    config::loadConfiguration(listener, table);
   } catch (const std::runtime_error& failure) {
     // The host writes the message as the only word on the failure.
     if (*failure.what() == '\0') std::abort();
     return 0;
   }
   // What a loaded configuration promises the host.
+  const config::TlsSettings& tls = listener.tls;
   if (tls.certificateFile.has_value() != tls.keyFile.has_value()) std::abort();
   if (table.count() > config::kMaxInstances) std::abort();
   for (auto& [comPort, instance] : table) {
@@ -46,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Nothing but a dotted number reaches the bind.
+  const config::AccessSettings& access = listener.access;
   if (access.serverAddress.find_first_not_of("0123456789.") !=
       std::string::npos) {
     std::abort();

@@ -171,13 +171,11 @@ void runService() {
   (void)platform::raiseOpenFileLimit(&limitError);
 
   stopEvent = new platform::Event();
-  // TCP port of the SOAP listener; 0 until the configuration sets it.
-  int32_t serverPort = 0;
-  config::TlsSettings tls;
-  // Read by every connection's hooks, so it lives as long as the process.
-  static config::AccessSettings access;
+  // Its access settings are read by every connection's hooks, so it lives as
+  // long as the process.
+  static config::ListenerSettings settings;
   try {
-    config::loadConfiguration(serverPort, instanceTable, tls, access);
+    config::loadConfiguration(settings, instanceTable);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
@@ -188,14 +186,15 @@ void runService() {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
-  if (tls.enabled()) {
-    warnIfKeyIsReadable(*tls.keyFile);
+  if (settings.tls.enabled()) {
+    warnIfKeyIsReadable(*settings.tls.keyFile);
     try {
-      enableTls(&listener, tls);
+      enableTls(&listener, settings.tls);
     } catch (const std::exception& failure) {
       failStartUp(failure);
     }
   }
+  const config::AccessSettings& access = settings.access;
   if (access.allowedOrigins) {
     soapbinding::restrictToOrigins(&listener, *access.allowedOrigins);
   }
@@ -203,7 +202,7 @@ void runService() {
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
   SOAP_SOCKET master =
-      soap_bind(&listener, address, serverPort, kListenBacklog);
+      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
