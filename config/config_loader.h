@@ -11,7 +11,9 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), each optional in both layouts.
+// serverAddress), and bound what one client may take (client_limits.h:
+// requestTimeout, handshakeTimeout, maxConnections and
+// maxConnectionsPerAddress), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -20,6 +22,7 @@
 #include <cstdint>
 
 #include "config/access_settings.h"
+#include "config/client_limits.h"
 #include "config/tls_settings.h"
 #include "instances/instance_table.h"
 
@@ -37,6 +40,7 @@ struct ListenerSettings {
   int32_t serverPort = 0;
   TlsSettings tls;
   AccessSettings access;
+  ClientLimits limits;
 };
 
 // Loads the configuration. REQUIRES: `table` is empty and `listener` holds

@@ -6,13 +6,17 @@ struct soap;
 
 namespace host {
 
+class ConnectionCaps;
+
 // Hands the connection that `listener` has just accepted to a detached
-// connection thread of its own, with a copy of the listener context, and
-// writes the thread line on standard error. When the thread cannot be
-// started the connection is closed unserved. Returns false, leaving the
-// connection with the listener, only when no copy can be made.
+// connection thread of its own, with a copy of the listener context, starts
+// the request's time (soap/request_deadline.h) and writes the thread line on
+// standard error. When the thread cannot be started the connection is closed
+// unserved. Returns false, leaving the connection with the listener, only
+// when no copy can be made. `caps`, when given, admitted the connection;
+// its place is given back when the connection ends.
 // REQUIRES: main thread, right after a successful soap_accept().
-bool handOverConnection(soap* listener);
+bool handOverConnection(soap* listener, ConnectionCaps* caps = nullptr);
 
 // Thread routine; `handedCopy` is a soap context made by soap_copy() from the
 // listener right after the accept. Serves the connection's request and

@@ -12,6 +12,7 @@
 #include "config/config_loader.h"
 #include "host/access_warnings.h"
 #include "host/connection.h"
+#include "host/connection_caps.h"
 #include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
@@ -98,7 +99,7 @@ void prepareInstance(DriverInstance& instance) {
   watch->watching.wait(platform::kInfinite);
 }
 
-void acceptConnections(soap& listener) {
+void acceptConnections(soap& listener, ConnectionCaps& caps) {
   bool exhausted = false;
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
@@ -125,7 +126,8 @@ void acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) return;
+    if (!caps.admit(&listener)) continue;
+    if (!handOverConnection(&listener, &caps)) return;
   }
 }
 
@@ -185,7 +187,10 @@ void runService() {
   // it.
   static soap listener;
   soap_init(&listener);
-  soapbinding::configureListener(&listener);
+  const config::ClientLimits& limits = settings.limits;
+  soapbinding::configureListener(
+      &listener, {std::chrono::milliseconds(limits.requestTimeout),
+                  std::chrono::milliseconds(limits.handshakeTimeout)});
   if (settings.tls.enabled()) {
     warnIfKeyIsReadable(*settings.tls.keyFile);
     try {
@@ -212,7 +217,11 @@ void runService() {
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
 
-  acceptConnections(listener);
+  // Connection threads give their places back until the process ends.
+  static ConnectionCaps caps(
+      static_cast<std::size_t>(limits.maxConnections),
+      static_cast<std::size_t>(limits.maxConnectionsPerAddress));
+  acceptConnections(listener, caps);
   shutDown(listener);
   // At once, while connection threads may still run: they must neither find
   // shared state released by static clean-up nor outlive it.

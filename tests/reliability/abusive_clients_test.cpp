@@ -23,10 +23,14 @@ using std::chrono::seconds;
 constexpr char kAccepted[] = " accepts socket ";
 
 // Opens `count` connections to `port` that send nothing.
+// Silent connections from several addresses other than 127.0.0.1, each
+// under the cap on connections from one address.
 std::vector<std::unique_ptr<Connection>> openSilent(int port, int count) {
+  constexpr int kPerAddress = 200;
   std::vector<std::unique_ptr<Connection>> connections;
   for (int i = 0; i < count; ++i) {
-    connections.push_back(std::make_unique<Connection>(port));
+    connections.push_back(
+        std::make_unique<Connection>(port, 30, clientAddress(i / kPerAddress)));
   }
   return connections;
 }

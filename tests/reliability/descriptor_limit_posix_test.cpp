@@ -23,6 +23,8 @@
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/tls_client.h"
 
 namespace testing_support {
 namespace {
@@ -65,6 +67,28 @@ int openDescriptors(pid_t pid) {
                     std::filesystem::directory_iterator()));
 }
 
+// The service with printer 1, played by a driver simulator, started in `dir`
+// on `port` under the descriptor limit that the shell command `limit` sets
+// (such as "ulimit -n 64"), with `listenerSettings` after its port.
+struct LimitedService {
+  std::unique_ptr<ChildProcess> simulator;
+  std::unique_ptr<ChildProcess> service;
+};
+void startLimited(const TempDir& dir, int port, const std::string& limit,
+                  const std::string& listenerSettings,
+                  LimitedService* started) {
+  std::string workingDir = dir.file("com1");
+  std::filesystem::create_directory(workingDir);
+  writeConfig(dir,
+              multiInstanceConfig(port, {{1, workingDir}}, listenerSettings));
+  started->simulator = startDriverSimulator(simulatorLink(workingDir, 1));
+  ASSERT_NE(started->simulator, nullptr);
+  started->service =
+      startServiceFromShell(dir, limit + " && exec \"$0\" \"$@\"");
+  ASSERT_TRUE(
+      started->service->waitFor(Stream::kErr, "Socket connection successful"));
+}
+
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
@@ -80,16 +104,16 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   }
 
   TempDir dir;
-  std::string workingDir = dir.file("com1");
-  std::filesystem::create_directory(workingDir);
   int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
-  auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
-  ASSERT_NE(simulator, nullptr);
-  auto service = startServiceFromShell(
-      dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
-               " && exec \"$0\" \"$@\"");
-  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  LimitedService limited;
+  // Caps above the connections held, which come from one address, and time
+  // enough for the requests that follow once all are open.
+  ASSERT_NO_FATAL_FAILURE(startLimited(
+      dir, port, "ulimit -S -n " + std::to_string(kStartingSoftLimit),
+      "<RequestTimeout value=\"60000\"/><MaxConnections value=\"2000\"/>"
+      "<MaxConnectionsPerAddress value=\"2000\"/>",
+      &limited));
+  ChildProcess* service = limited.service.get();
   EXPECT_EQ(softFileLimit(service->pid()), limit.rlim_max);
 
   std::vector<std::unique_ptr<Connection>> silent;
@@ -128,6 +152,62 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
       << "the service ended";
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("last", 1)))),
             "OK " + std::to_string(kClients + 1) + "\\nlast");
+}
+
+// Slow clients that fill a low descriptor limit hold their places only for
+// the request's time, or on a TLS listener for the handshake's, so a normal
+// print waits at most about that long for one.
+TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "a Windows service has no descriptor limit";
+  }
+  constexpr int kHardLimit = 64;
+  constexpr int kSlow = 80;
+  constexpr int kPrints = 4;
+  // Far beyond the request's time, far below the receive time-out.
+  constexpr int kReplyWithin = 20;
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain HTTP");
+    TempDir identity;
+    TestCertificates certificates;
+    if (tls) certificates = makeTestCertificates(identity);
+    TempDir dir;
+    int port = freePort();
+    LimitedService limited;
+    ASSERT_NO_FATAL_FAILURE(startLimited(
+        dir, port, "ulimit -n " + std::to_string(kHardLimit),
+        "<RequestTimeout value=\"2000\"/><HandshakeTimeout value=\"2000\"/>" +
+            (tls ? tlsSettings(certificates) : ""),
+        &limited));
+    ChildProcess* service = limited.service.get();
+
+    // More than the descriptors allow, from one address under its cap: on
+    // plain HTTP each sends part of its head, on TLS none starts its
+    // handshake.
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+      slow.push_back(std::make_unique<Connection>(port, 30, clientAddress(0)));
+      if (!tls) ASSERT_TRUE(slow.back()->send("POST / HTTP/1.1\r\n"));
+    }
+    ASSERT_TRUE(service->waitFor(Stream::kErr, "Too many open files"));
+    for (int i = 1; i <= kPrints; ++i) {
+      std::string ticket = "normal " + std::to_string(i);
+      std::string request = httpPost(printEnvelope(ticket, 1));
+      std::string reply;
+      if (tls) {
+        reply = TlsClient(certificates.authority)
+                    .roundTrip(port, request, kReplyWithin)
+                    .reply;
+      } else {
+        Connection client(port, kReplyWithin);
+        ASSERT_TRUE(client.send(request));
+        reply = client.receiveAll();
+      }
+      EXPECT_EQ(resultOf(reply), "OK " + std::to_string(i) + "\\n" + ticket);
+    }
+    EXPECT_EQ(service->waitExit(std::chrono::milliseconds(0)), -1)
+        << "the service ended";
+  }
 }
 
 // Connections that have sent part of their request head wait there, each

@@ -1,9 +1,10 @@
 // The stress command: abusive clients against the real service and driver
 // simulator, with what the service costs meanwhile. It runs these in turn,
 // each against a service of its own, and prints the figures:
-//   1. 1000 connections held open in silence while other clients are
-//      served; the service closes each silent one after 60 s, sending
-//      nothing;
+//   1. 1000 connections held open in silence, from several addresses
+//      under the cap per address, while other clients are served; the
+//      service closes each silent one after the request time of 10 s,
+//      sending nothing;
 //   2. clients that send half a request and vanish, and clients that vanish
 //      before their reply;
 //   3. a 100 MB body skipped by the binding, and a 100 MB receipt echoed
@@ -173,8 +174,9 @@ void silentConnections() {
   std::vector<std::unique_ptr<Connection>> silent;
   std::vector<Clock::time_point> opened;
   for (int i = 0; i < kSilent; ++i) {
-    // Reads wait past the service's 60 s.
-    silent.push_back(std::make_unique<Connection>(rig.port(), 120));
+    // Reads wait past the service's 10 s; at most 200 from one address.
+    silent.push_back(
+        std::make_unique<Connection>(rig.port(), 120, clientAddress(i / 200)));
     opened.push_back(Clock::now());
   }
   bool accepted = rig.service().waitForCount(Stream::kErr, kAccepted, kSilent,
@@ -204,7 +206,7 @@ void silentConnections() {
       closedSilently, kSilent, earliest, latest);
   expect(closedSilently == kSilent,
          "each silent connection is closed silently");
-  expect(earliest >= 59 && latest < 75, "they are closed after about 60 s");
+  expect(earliest >= 9 && latest < 25, "they are closed after about 10 s");
   silent.clear();
   // Connection threads end once their connection is closed.
   std::printf("  afterwards: %s\n",
@@ -283,7 +285,9 @@ void floodOnASilentDriver() {
   std::vector<std::unique_ptr<Connection>> flood;
   auto start = Clock::now();
   for (int i = 0; i < kFlood; ++i) {
-    flood.push_back(std::make_unique<Connection>(rig.port()));
+    // At most 200 from one address, under the service's cap per address.
+    flood.push_back(
+        std::make_unique<Connection>(rig.port(), 30, clientAddress(i / 200)));
     flood.back()->send(httpPost(printEnvelope("flood", 2)));
   }
   bool in = rig.service().waitForCount(Stream::kOut, "print:flood printer:2\n",
