@@ -185,12 +185,12 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
 
 }  // namespace
 
-void loadConfiguration(ListenerSettings& listener,
+void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table) {
   TiXmlDocument document;
-  loadDocument(document, kConfigFileName);
+  loadDocument(document, fileName.c_str());
   const TiXmlElement& configuration =
-      requiredChild(document, "configuration", kConfigFileName);
+      requiredChild(document, "configuration", fileName);
   const TiXmlElement* appSettings =
       configuration.FirstChildElement("appSettings");
   const TiXmlElement* varnolt = configuration.FirstChildElement("Varnolt");

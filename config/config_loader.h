@@ -1,5 +1,6 @@
-// Reads "Varnolt.exe.config" from the current directory into the listener's
-// settings and the instance table, in either of its layouts:
+// Reads the configuration file (by default "Varnolt.exe.config" in the
+// current directory) into the listener's settings and the instance table, in
+// either of its layouts:
 //   <configuration><appSettings><add key=".." value=".."/>..</appSettings>
 //     one driver link, every setting with a default;
 //   <configuration><Varnolt><ServerPort value=".."/><Vesk1Configs>
@@ -20,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "config/access_settings.h"
 #include "config/client_limits.h"
@@ -43,12 +45,13 @@ struct ListenerSettings {
   ClientLimits limits;
 };
 
-// Loads the configuration. REQUIRES: `table` is empty and `listener` holds
+// Loads the configuration from `fileName`, which its failure messages name
+// as it is given. REQUIRES: `table` is empty and `listener` holds
 // its initial values; main thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
 // certificate; lines already written for earlier instances stay written.
-void loadConfiguration(ListenerSettings& listener,
+void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table);
 
 }  // namespace config

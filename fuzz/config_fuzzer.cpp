@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config::ListenerSettings listener;
   instances::InstanceTable table;
   try {
-    config::loadConfiguration(listener, table);
+    config::loadConfiguration(config::kConfigFileName, listener, table);
   } catch (const std::runtime_error& failure) {
     // The host writes the message as the only word on the failure.
     if (*failure.what() == '\0') std::abort();

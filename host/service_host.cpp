@@ -7,21 +7,25 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "config/config_loader.h"
 #include "host/access_warnings.h"
 #include "host/connection.h"
 #include "host/connection_caps.h"
+#include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
+#include "platform/console_line.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
 #include "platform/process_limits.h"
+#include "platform/socket_address.h"
 #include "platform/thread.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
@@ -152,6 +156,24 @@ void shutDown(soap& listener) {
   }
 }
 
+// Tells on the console how the service is exposed, with the address and
+// port the system bound: a configured port of 0 lets it choose one.
+void writeStartLine(SOAP_SOCKET master, bool tls,
+                    const std::optional<origin::OriginList>& allowedOrigins) {
+  int error = 0;
+  std::optional<platform::SocketAddress> bound =
+      platform::localAddress(static_cast<std::uintptr_t>(master), &error);
+  if (!bound) {
+    // The listener works all the same; only the line cannot say where.
+    std::fprintf(stderr, "Unable to read the listening address. Error=%d\n",
+                 error);
+    return;
+  }
+  platform::writeConsoleLine(
+      startLine(bound->host, bound->port, tls,
+                allowedOrigins ? &*allowedOrigins : nullptr));
+}
+
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
@@ -161,7 +183,7 @@ void shutDown(soap& listener) {
 
 }  // namespace
 
-void runService() {
+void runService(const CommandLine& commandLine) {
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
@@ -177,7 +199,7 @@ void runService() {
   // long as the process.
   static config::ListenerSettings settings;
   try {
-    config::loadConfiguration(settings, instanceTable);
+    config::loadConfiguration(commandLine.configFile, settings, instanceTable);
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
@@ -214,6 +236,7 @@ void runService() {
     soap_print_fault(&listener, stderr);
     endProcess(1);
   }
+  writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
 

@@ -2,23 +2,22 @@
 
 // The engine's header comes before OpenSSL's: on mingw the Windows headers
 // that it includes first keep wincrypt.h's macros from breaking x509v3.h.
-#include "soapH.h"
-
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <string>
 
 #include "config/xml_reader.h"
+#include "soapH.h"
 
 namespace host {
 namespace {
 
 // TLS 1.2 and 1.3 only; no client certificates, so no certificate
 // authorities either, not even the system's.
-constexpr unsigned short kTlsFlags =
-    SOAP_SSL_NO_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH | SOAP_TLSv1_2 |
-    SOAP_TLSv1_3;
+constexpr unsigned short kTlsFlags = SOAP_SSL_NO_AUTHENTICATION |
+                                     SOAP_SSL_NO_DEFAULT_CA_PATH |
+                                     SOAP_TLSv1_2 | SOAP_TLSv1_3;
 
 // OpenSSL's reasons for the failure just seen, oldest first; empties its
 // error queue.
@@ -35,9 +34,8 @@ std::string openSslReasons() {
 
 // The loader's form of a file that cannot be loaded: what, the location
 // tag, then the description and the file.
-[[noreturn]] void failLoading(const std::string& what,
-                              const std::string& file, int line,
-                              const std::string& description) {
+[[noreturn]] void failLoading(const std::string& what, const std::string& file,
+                              int line, const std::string& description) {
   config::failReading("Couldn't load " + what, __FILE__, line,
                       "\nDescription: " + description + "\nFile: " + file);
 }
@@ -74,8 +72,8 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
   // later, with "no shared cipher".
   if (SSL_CTX_check_private_key(context) != 1) {
     failLoading("the server key", key, __LINE__,
-                "it does not belong to the certificate " + certificate +
-                    " (" + openSslReasons() + ")");
+                "it does not belong to the certificate " + certificate + " (" +
+                    openSslReasons() + ")");
   }
 }
 

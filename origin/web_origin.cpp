@@ -93,6 +93,15 @@ bool parsePort(std::string_view digits, int& port) {
 
 }  // namespace
 
+std::string toText(const WebOrigin& origin) {
+  std::string text = origin.scheme + std::string(kSchemeEnd) + origin.host;
+  const Scheme* scheme = findScheme(origin.scheme);
+  if (scheme == nullptr || scheme->defaultPort != origin.port) {
+    text += ":" + std::to_string(origin.port);
+  }
+  return text;
+}
+
 std::optional<WebOrigin> parseWebOrigin(std::string_view text,
                                         std::string* problem) {
   auto reject = [problem](const char* why) -> std::optional<WebOrigin> {

@@ -32,6 +32,10 @@ struct WebOrigin {
 std::optional<WebOrigin> parseWebOrigin(std::string_view text,
                                         std::string* problem = nullptr);
 
+// The origin as a browser writes it: lower case, the port only when it is
+// not the scheme's default ("https://pos.example.com", "http://[::1]:8081").
+std::string toText(const WebOrigin& origin);
+
 // The web origins whose pages may call the service.
 class OriginList final {
  public:

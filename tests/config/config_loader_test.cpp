@@ -101,7 +101,7 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
   struct Case {
     const char* name;
     std::string xml;
-    std::string out;  // everything on standard output
+    std::string out;  // standard output up to the start line
     bool listens;     // false: the start-up ends with status 1
   };
   std::string sixtyFourPorts;
@@ -175,7 +175,11 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
     RunDir run;
     writeConfig(run.dir, run.fill(row.xml));
     auto service = startService(run.dir);
-    std::string expected = serviceText(run.fill(row.out));
+    std::string out = row.out;
+    if (row.listens) {
+      out += "Listening on 0.0.0.0:{port} (HTTP), allowed origins: any\n";
+    }
+    std::string expected = serviceText(run.fill(out));
     if (row.listens) {
       EXPECT_TRUE(
           service->waitFor(Stream::kErr, "Socket connection successful"))

@@ -1,6 +1,10 @@
+#include "host/command_line.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/service.h"
@@ -39,7 +43,7 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWritten) {
     EXPECT_EQ(run.status, 0);
     for (const char* named :
          {"Usage: Varnolt", "Varnolt.exe.config", "SR_DATI.NNN", "SR_START.NNN",
-          "SR_OUT.NNN", "RECV.log", "--version"}) {
+          "SR_OUT.NNN", "RECV.log", "--config", "--version"}) {
       EXPECT_NE(run.out.find(named), std::string::npos) << named;
     }
     EXPECT_EQ(run.err, "");
@@ -57,3 +61,50 @@ TEST(CommandLineTest, UnknownWordsAreIgnored) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace host {
+namespace {
+
+std::optional<CommandLine> parse(std::vector<const char*> words,
+                                 std::string* error) {
+  words.insert(words.begin(), "Varnolt");
+  return parseCommandLine(static_cast<int>(words.size()), words.data(), error);
+}
+
+TEST(CommandLineParseTest, ConfigFileComesFromTheOptionOrIsTheDefault) {
+  static const struct {
+    std::vector<const char*> words;
+    const char* configFile;
+  } cases[] = {
+      {{}, "Varnolt.exe.config"},
+      {{"--config", "/etc/varnolt/Varnolt.exe.config"},
+       "/etc/varnolt/Varnolt.exe.config"},
+      {{"--config=till.config"}, "till.config"},
+      {{"--config", "a", "--config", "b"}, "b"},
+      {{"ignored", "--config", "a b"}, "a b"},
+      {{"--configure", "x"}, "Varnolt.exe.config"},
+      {{"--config", "--other"}, "--other"},
+  };
+  for (const auto& row : cases) {
+    std::string joined;
+    for (const char* word : row.words) joined += std::string(word) + " ";
+    std::string error;
+    std::optional<CommandLine> line = parse(row.words, &error);
+    ASSERT_TRUE(line) << joined << error;
+    EXPECT_EQ(line->configFile, row.configFile) << joined;
+  }
+}
+
+TEST(CommandLineParseTest, ConfigOptionWithoutAPathIsAnError) {
+  for (std::vector<const char*> words : {std::vector<const char*>{"--config"},
+                                         {"--config="},
+                                         {"--config", ""}}) {
+    std::string error;
+    EXPECT_FALSE(parse(words, &error)) << words.size();
+    EXPECT_EQ(error,
+              "Option --config needs the path of the configuration file");
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -83,10 +83,44 @@ TEST_F(ServiceHostTest, EmptyInstanceTableStillServes) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
 
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
-  // No line of a configured printer, only the call's own.
+  // No line of a configured printer, only the start line and the call's.
   const std::string line = serviceText("print:x printer:9\n");
   ASSERT_TRUE(service_->waitFor(Stream::kOut, line));
-  EXPECT_EQ(service_->output(Stream::kOut), line);
+  EXPECT_EQ(service_->output(Stream::kOut),
+            serviceText("Listening on 0.0.0.0:" + std::to_string(port_) +
+                        " (HTTP), allowed origins: any\n") +
+                line);
+}
+
+// The configuration file named on the command line is read wherever the
+// service runs, and failures name it; the engine's logs stay in the current
+// directory.
+TEST_F(ServiceHostTest, ConfigOptionNamesTheFileToRead) {
+  std::filesystem::create_directory(dir_.file("etc"));
+  std::filesystem::create_directory(dir_.file("run"));
+  const std::string configFile = dir_.file("etc/till.config");
+  writeFile(configFile, multiInstanceConfig(port_, {{1, dir_.path()}}));
+  TempDir run;
+  auto service = startService(run, {"--config", servicePath(configFile)});
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
+  EXPECT_TRUE(fileExists(run.file("RECV.log")));
+  EXPECT_FALSE(fileExists(dir_.file("etc/RECV.log")));
+
+  auto missing =
+      startService(run, {"--config=" + servicePath(dir_.file("none.config"))});
+  EXPECT_EQ(missing->waitExit(), 1);
+  EXPECT_NE(missing->output(Stream::kErr)
+                .find("Couldn't load " + servicePath(dir_.file("none.config"))),
+            std::string::npos)
+      << missing->output(Stream::kErr);
+
+  auto withoutPath = startService(run, {"--config"});
+  EXPECT_EQ(withoutPath->waitExit(), 1);
+  EXPECT_EQ(withoutPath->output(Stream::kErr),
+            serviceText(
+                "Option --config needs the path of the configuration file\n"));
 }
 
 // A service that cannot watch one of its printers has not started.
@@ -117,6 +151,59 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
     EXPECT_EQ(out.substr(out.size() - message.size()), message) << out;
     EXPECT_EQ(service->output(Stream::kErr), "");
   }
+}
+
+// After the configuration lines, one line tells how the service is exposed.
+TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
+  const struct {
+    const char* settings;
+    std::string exposure;
+  } cases[] = {
+      {"", "0.0.0.0:%d (HTTP), allowed origins: any"},
+      {"<ServerAddress value=\"127.0.0.1\"/>"
+       "<AllowedOrigins value=\"HTTPS://POS.example.com:443 "
+       "http://127.0.0.1:8081/\"/>",
+       "127.0.0.1:%d (HTTP), allowed origins: https://pos.example.com, "
+       "http://127.0.0.1:8081"},
+      {"<AllowedOrigins value=\"\"/>",
+       "0.0.0.0:%d (HTTP), allowed origins: none"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.settings);
+    TempDir dir;
+    int port = freePort();
+    writeConfig(dir,
+                multiInstanceConfig(port, {{1, dir.path()}}, row.settings));
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr) << "no listener line";
+    std::string exposure = row.exposure;
+    exposure.replace(exposure.find("%d"), 2, std::to_string(port));
+    // Standard output is a pipe of its own, read apart from the listener
+    // line's.
+    ASSERT_TRUE(service->waitFor(Stream::kOut, exposure));
+    EXPECT_EQ(service->output(Stream::kOut),
+              serviceText("ComPort: 1, ServerPort: " + std::to_string(port) +
+                          ", Vesk1WaitTimeout: 10000, WorkingDir: " +
+                          servicePath(dir.path()) + "\nListening on " +
+                          exposure + "\n"));
+  }
+}
+
+// A server port of 0 lets the system choose one, which the start line shows
+// and which then serves.
+TEST_F(ServiceHostTest, ServerPortZeroListensOnThePortTheStartLineShows) {
+  writeConfig(dir_, multiInstanceConfig(0, {}));
+  auto service = startListeningService(dir_);
+  ASSERT_NE(service, nullptr) << "no listener line";
+  ASSERT_TRUE(service->waitFor(Stream::kOut, "allowed origins: any"));
+  std::smatch match;
+  std::string out = service->output(Stream::kOut);
+  ASSERT_TRUE(std::regex_search(
+      out, match, std::regex(R"(^Listening on 0\.0\.0\.0:(\d+) \(HTTP\))")))
+      << out;
+  int port = std::stoi(match[1]);
+  EXPECT_NE(port, 0);
+  EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
 }
 
 // The user sees why the service ended; the engine's log keeps its line.

@@ -38,6 +38,24 @@ TEST(WebOriginTest, ReadsOriginsWithoutRegardToCase) {
   }
 }
 
+TEST(WebOriginTest, WritesOriginsAsBrowsersDo) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"HTTPS://POS.Example.COM:443", "https://pos.example.com"},
+      {"http://h:080", "http://h"},
+      {"https://h:80", "https://h:80"},
+      {"http://127.0.0.1:8081", "http://127.0.0.1:8081"},
+      {"http://[FE80::A:b]:8081", "http://[fe80::a:b]:8081"},
+  };
+  for (const auto& row : cases) {
+    std::optional<WebOrigin> parsed = parseWebOrigin(row.text);
+    ASSERT_TRUE(parsed.has_value()) << row.text;
+    EXPECT_EQ(toText(*parsed), row.written) << row.text;
+  }
+}
+
 TEST(WebOriginTest, RefusesWhatIsNoOriginAndSaysWhy) {
   struct Case {
     const char* text;

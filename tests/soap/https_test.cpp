@@ -87,6 +87,14 @@ TEST_F(HttpsTest, CurlPrintsOverTls12And13AndTheLogsHoldPlaintext) {
       << sent;
 }
 
+TEST_F(HttpsTest, StartLineSaysHttps) {
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("\nListening on 0.0.0.0:" + std::to_string(port()) +
+                  " (HTTPS), allowed origins: any\n")))
+      << service().output(Stream::kOut);
+}
+
 TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
   const std::string request = "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n";
   struct Case {

@@ -30,8 +30,9 @@ void writeConfig(const TempDir& dir, const std::string& xml) {
   writeFile(dir.file("Varnolt.exe.config"), xml);
 }
 
-std::unique_ptr<ChildProcess> startService(const TempDir& dir) {
-  return startCommand(serviceCommand(), {}, dir.path());
+std::unique_ptr<ChildProcess> startService(
+    const TempDir& dir, const std::vector<std::string>& arguments) {
+  return startCommand(serviceCommand(), arguments, dir.path());
 }
 
 std::unique_ptr<ChildProcess> startServiceFromShell(const TempDir& dir,

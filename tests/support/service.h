@@ -32,8 +32,9 @@ std::string multiInstanceConfig(int serverPort,
 // Writes `xml` as the configuration file in `dir`.
 void writeConfig(const TempDir& dir, const std::string& xml);
 
-// Starts the service in `dir`; nothing is waited for.
-std::unique_ptr<ChildProcess> startService(const TempDir& dir);
+// Starts the service in `dir` with `arguments`; nothing is waited for.
+std::unique_ptr<ChildProcess> startService(
+    const TempDir& dir, const std::vector<std::string>& arguments = {});
 
 // Starts the service in `dir` through `/bin/sh -c script`, in which "$0"
 // "$@" is the service's command: the script sets up what the test needs (a

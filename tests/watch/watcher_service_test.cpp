@@ -45,10 +45,10 @@ class WatcherServiceTest : public ::testing::Test {
     writeConfig(dir_, multiInstanceConfig(port_, links));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
-    // The loader's lines come on the other stream and may still be on their
-    // way; the tests look at what follows them.
-    ASSERT_TRUE(service_->waitForCount(
-        Stream::kOut, "ComPort: ", static_cast<int>(comPorts.size())));
+    // The loader's lines and the start line after them come on the other
+    // stream and may still be on their way; the tests look at what follows.
+    ASSERT_TRUE(service_->waitFor(Stream::kOut,
+                                  serviceText(", allowed origins: any\n")));
     from_ = service_->output(Stream::kOut).size();
   }
 
