@@ -161,6 +161,12 @@ TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "a Windows service has no descriptor limit";
   }
+  if (VARNOLT_TYPE_CHECKS) {
+    GTEST_SKIP() << "connection threads end while the service has no "
+                    "descriptor left, and UndefinedBehaviorSanitizer, which "
+                    "checks their objects' types through a pipe, then takes "
+                    "them for objects of another type";
+  }
   constexpr int kHardLimit = 64;
   constexpr int kSlow = 80;
   constexpr int kPrints = 4;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
@@ -146,6 +147,111 @@ TEST_F(HttpsTest, SilentClientsHoldUpNobody) {
   for (auto& connection : silent) {
     EXPECT_FALSE(connection->closedByPeer()) << "a silent client was dropped";
   }
+}
+
+// A TLS client whose bytes leave only as the test sends them: OpenSSL works
+// on memory buffers, and the test carries their bytes over a plain
+// connection.
+class ManualTlsClient final {
+ public:
+  explicit ManualTlsClient(int port)
+      : context_(SSL_CTX_new(TLS_client_method())),
+        ssl_(SSL_new(context_)),
+        fromService_(BIO_new(BIO_s_mem())),
+        toService_(BIO_new(BIO_s_mem())),
+        connection_(port, 30) {
+    SSL_set_bio(ssl_, fromService_, toService_);
+    SSL_set_connect_state(ssl_);
+  }
+  ~ManualTlsClient() {
+    SSL_free(ssl_);
+    SSL_CTX_free(context_);
+  }
+  ManualTlsClient(const ManualTlsClient&) = delete;
+  ManualTlsClient& operator=(const ManualTlsClient&) = delete;
+
+  // Completes the handshake; false when it fails.
+  bool shakeHands() {
+    for (;;) {
+      int outcome = SSL_do_handshake(ssl_);
+      if (!connection_.send(pendingBytes())) return false;
+      if (outcome == 1) return true;
+      if (SSL_get_error(ssl_, outcome) != SSL_ERROR_WANT_READ) return false;
+      std::string bytes = connection_.receiveSome();
+      if (bytes.empty()) return false;
+      BIO_write(fromService_, bytes.data(), static_cast<int>(bytes.size()));
+    }
+  }
+
+  // The TLS records that carry `text`, not yet sent.
+  std::string records(const std::string& text) {
+    SSL_write(ssl_, text.data(), static_cast<int>(text.size()));
+    return pendingBytes();
+  }
+
+  Connection& connection() { return connection_; }
+
+  // The application data in all that comes until the service closes.
+  std::string replyText() {
+    std::string received = connection_.receiveAll();
+    BIO_write(fromService_, received.data(), static_cast<int>(received.size()));
+    std::string text;
+    char chunk[4096];
+    for (int count; (count = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) {
+      text.append(chunk, static_cast<size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  std::string pendingBytes() {
+    std::string bytes;
+    char chunk[4096];
+    for (int count; (count = BIO_read(toService_, chunk, sizeof chunk)) > 0;) {
+      bytes.append(chunk, static_cast<size_t>(count));
+    }
+    return bytes;
+  }
+
+  SSL_CTX* context_;
+  SSL* ssl_;
+  BIO* fromService_;
+  BIO* toService_;
+  Connection connection_;
+};
+
+// The request's time holds a client that sends one TLS record a byte at a
+// time, each byte well within the receive time-out; the time starts after
+// the handshake.
+TEST(HttpsLimitsTest, RecordTrickledPastTheRequestTimeIsClosedUnanswered) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  TempDir dir;
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {},
+                                       tlsSettings(certificates) +
+                                           "<RequestTimeout value=\"1000\"/>"));
+  auto service = startListeningService(dir);
+  ASSERT_NE(service, nullptr);
+
+  ManualTlsClient client(port);
+  ASSERT_TRUE(client.shakeHands());
+  std::string record = client.records(httpPost(printEnvelope("slow", 9)));
+  // A byte every 100 ms: the whole would take far longer than the time.
+  size_t sent = 0;
+  while (sent < record.size() &&
+         client.connection().send(record.substr(sent, 1))) {
+    ++sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // Cut off by the time, about ten bytes in; the engine alone would read on
+  // for a hundred bytes of a record, each within the receive time-out.
+  EXPECT_LT(sent, 50u);
+  EXPECT_EQ(client.replyText(), "");
+  EXPECT_NE(readFile(dir.file("TEST.log"))
+                .find("Request not complete within 1000 ms, connection "
+                      "closed"),
+            std::string::npos);
 }
 
 TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {

@@ -110,6 +110,15 @@ std::string Connection::receiveAll(bool* closed) {
   }
 }
 
+std::string Connection::receiveSome() {
+  char chunk[65536];
+  for (;;) {
+    ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
+    if (count < 0 && errno == EINTR) continue;
+    return std::string(chunk, count > 0 ? static_cast<size_t>(count) : 0);
+  }
+}
+
 bool Connection::closedByPeer() {
   char byte;
   for (;;) {

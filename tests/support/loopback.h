@@ -29,6 +29,9 @@ class Connection final {
   // Everything until the peer closes, or until the read time-out; `closed`,
   // when given, tells which of the two ended it.
   std::string receiveAll(bool* closed = nullptr);
+  // What arrives next, at least a byte; empty once the peer has closed or
+  // the read time-out has passed.
+  std::string receiveSome();
   // True when the peer closed the connection within the read time-out.
   bool closedByPeer();
   // Drops the connection at once with a reset, as a client that crashes
