@@ -1,11 +1,12 @@
 // The benchmark's first baseline, the engine's ceiling: a server built from
 // the service's own declaration, engine set-up and connection thread, run in
-// the service's thread-per-connection pattern, whose operation only copies
-// the ticket into the result (echo_operation.cpp). It reads no
-// configuration; its one argument is the port to listen on.
+// the service's thread-per-connection pattern, whose print only copies the
+// ticket into the result (echo_service.h). It reads no configuration; its
+// one argument is the port to listen on.
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/echo_service.h"
 #include "host/connection.h"
 #include "soap/engine_setup.h"
 #include "soap/socket_number.h"
@@ -24,7 +25,7 @@ constexpr int kListenBacklog = 100;
       soap_print_fault(&listener, stderr);
       std::exit(1);
     }
-    if (!host::handOverConnection(&listener)) {
+    if (!host::handOverConnection(&listener, serveEchoConnection)) {
       std::exit(1);
     }
   }

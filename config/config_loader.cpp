@@ -68,6 +68,18 @@ const Setting<ListenerSettings> kListenerSettings[] = {
        listener.limits.maxConnectionsPerAddress =
            toLimit(text, name, 1, kMostConnections);
      }},
+    {"logFileSize", "LogFileSize", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.fileSize = toLogFileSize(text, name);
+     }},
+    {"logFileCount", "LogFileCount", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.fileCount = toLogFileCount(text, name);
+     }},
+    {"logReceipts", "LogReceipts", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.logs.receipts = toBoolean(text, name);
+     }},
 };
 
 // In the order the Varnolt layout reads a Config's attributes.

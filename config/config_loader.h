@@ -12,9 +12,11 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), and bound what one client may take (client_limits.h:
+// serverAddress), bound what one client may take (client_limits.h:
 // requestTimeout, handshakeTimeout, maxConnections and
-// maxConnectionsPerAddress), each optional in both layouts.
+// maxConnectionsPerAddress), and bound and keep private the engine's logs
+// (log_settings.h: logFileSize, logFileCount and logReceipts), each optional
+// in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -25,6 +27,7 @@
 
 #include "config/access_settings.h"
 #include "config/client_limits.h"
+#include "config/log_settings.h"
 #include "config/tls_settings.h"
 #include "instances/instance_table.h"
 
@@ -43,6 +46,7 @@ struct ListenerSettings {
   TlsSettings tls;
   AccessSettings access;
   ClientLimits limits;
+  LogSettings logs;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name

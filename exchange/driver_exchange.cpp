@@ -5,6 +5,7 @@
 
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -12,6 +13,8 @@
 
 namespace exchange {
 namespace {
+
+using instances::LinkRuntime;
 
 constexpr char kLineEnd[] = "\n";
 constexpr char kLineEndEscape[] = "\\n";
@@ -79,7 +82,7 @@ Reply awaitReply(instances::DriverInstance& instance) {
     // Read at every wait: a call on this link may have set it to -1, whose
     // bits are platform::kInfinite.
     auto timeoutMs = static_cast<uint32_t>(instance.waitTimeout.load());
-    platform::WaitResult waited = instance.fileEvent->wait(timeoutMs);
+    platform::WaitResult waited = instance.runtime->fileEvent.wait(timeoutMs);
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
       return {Reply::Outcome::kTimedOut, notReady(instance)};
     }
@@ -90,7 +93,7 @@ Reply awaitReply(instances::DriverInstance& instance) {
     }
     // Reset before the reply files are looked at, so that a reply file added
     // meanwhile still wakes the next wait.
-    instance.fileEvent->reset();
+    instance.runtime->fileEvent.reset();
 
     bool outputExists = platform::fileExists(outputPath);
     bool errorExists = platform::fileExists(errorPath);
@@ -119,13 +122,14 @@ Reply awaitReply(instances::DriverInstance& instance) {
 // without writing anything, or nothing when the link is free.
 std::optional<std::string> settleOwedReply(
     instances::DriverInstance& instance) {
-  if (!instance.replyOwed) return std::nullopt;
+  LinkRuntime& runtime = *instance.runtime;
+  if (!runtime.replyOwed) return std::nullopt;
   Reply owed = awaitReply(instance);
   // A failed wait settles nothing.
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
   // A driver that lost the exchange must not stall the link for good, so
   // only one call waits for its reply in vain.
-  instance.replyOwed = false;
+  runtime.replyOwed = false;
   if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
@@ -137,18 +141,19 @@ std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt) {
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.
-  if (!instance.directoryWatch->following.load()) return notReady(instance);
+  LinkRuntime& runtime = *instance.runtime;
+  if (!runtime.directoryWatch.following.load()) return notReady(instance);
   if (std::optional<std::string> failure = settleOwedReply(instance)) {
     return *failure;
   }
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
-  instance.fileEvent->reset();
+  runtime.fileEvent.reset();
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
   Reply reply = awaitReply(instance);
-  instance.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
   return reply.result;
 }
 

@@ -10,9 +10,14 @@
 
 namespace exchange {
 
+// Whether each call's console line shows its receipt ("print:TICKET
+// printer:N") or only its size ("print:<N bytes> printer:N"); shown unless
+// this is called. REQUIRES: main thread, before connections are served.
+void showReceiptsOnConsole(bool show);
+
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
 // which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: host start-up has finished.
+// returned text. REQUIRES: every link has started (instances::startLink()).
 std::string print(const char* ticket, int32_t printer);
 
 }  // namespace exchange

@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tls.certificateFile.has_value() != tls.keyFile.has_value()) std::abort();
   if (table.count() > config::kMaxInstances) std::abort();
   for (auto& [comPort, instance] : table) {
-    if (instance.comPort != comPort || !instance.watchedNames.empty() ||
-        instance.fileEvent != nullptr || instance.directoryWatch != nullptr) {
+    if (instance.comPort != comPort || instance.runtime != nullptr) {
       std::abort();
     }
   }

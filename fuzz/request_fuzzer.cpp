@@ -21,13 +21,10 @@
 
 #include "fuzz/scratch_directory.h"
 #include "host/connection.h"
-#include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "origin/web_origin.h"
-#include "platform/directory.h"
 #include "platform/event.h"
-#include "platform/fair_turn.h"
-#include "platform/thread.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
@@ -67,30 +64,18 @@ void fail(const char* what) {
 instances::DriverInstance* keptInstance;
 simulator::DriverLink* driver;
 
-// Prepares printer 1 as the host does at start-up, with its watcher
-// following `workingDir`.
-void preparePrinter(const std::string& workingDir) {
+// Starts printer 1 as the host does at start-up, with its watcher following
+// `workingDir`.
+void startPrinter(const std::string& workingDir) {
   instances::instanceTable.store(instances::DriverInstance(
       kPrinter, workingDir, "secret", kWaitTimeoutMs));
   instances::DriverInstance& instance =
       *instances::instanceTable.find(kPrinter);
-  instance.watchedNames = {
-      instances::exchangeFileName(instances::kDoneFile, kPrinter),
-      instances::exchangeFileName(instances::kErrorFile, kPrinter)};
-  auto* watch = new instances::DirectoryWatch{};
-  watch->comPort = kPrinter;
-  int error = 0;
-  watch->dirHandle = platform::openDirectory(workingDir, &error);
-  if (!watch->dirHandle.valid()) fail("cannot open the working directory");
-  instance.directoryWatch = watch;
-  instance.fileEvent = new platform::Event();
-  instance.exchangeTurn = new platform::FairTurn();
-  instance.watcherThread =
-      platform::Thread::start(watch::watcherThread, watch, &error).release();
-  if (instance.watcherThread == nullptr) fail("cannot start the watcher");
-  watch->watching.wait(platform::kInfinite);
-  // The table is destroyed at exit, but what its entry points to lives until
-  // the process ends, as in the service; this copy keeps it reachable.
+  if (!instances::startLink(instance, watch::watcherThread)) {
+    fail("cannot start printer 1");
+  }
+  // The table is destroyed at exit, but the runtime its entry points to lives
+  // until the process ends, as in the service; this copy keeps it reachable.
   keptInstance = new instances::DriverInstance(instance);
 }
 
@@ -100,10 +85,7 @@ void preparePrinter(const std::string& workingDir) {
 // the working directory gives the watcher's worker changes to handle, and it
 // looks each one up in the table; so the watcher must have ended before
 // either happens.
-void stopWatcher() {
-  instances::stopEvent->set();
-  keptInstance->watcherThread->join();
-}
+void stopPrinter() { instances::stopLinks(instances::instanceTable); }
 
 // The driver of printer 1, answering every receipt with its echo. It runs
 // until the process ends, so nothing it uses is ever freed.
@@ -124,11 +106,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string workingDir = fuzzing::scratchDirectory() + "/com1";
   std::filesystem::create_directory(workingDir);
   instances::stopEvent = new platform::Event();
-  preparePrinter(workingDir);
+  startPrinter(workingDir);
   // Exit handlers run in the reverse order of their registration, so this
   // one runs before the scratch directory's removal, which the first call
   // of scratchDirectory() registered, and before static destruction.
-  std::atexit(stopWatcher);
+  std::atexit(stopPrinter);
   startDriver(workingDir);
 
   listener = soap_new();

@@ -78,9 +78,10 @@ bool completeHandshake(VarnoltService& service, soap* handedCopy) {
   return false;
 }
 
-// What a connection thread is handed: the context copy and, when caps
-// admitted the connection, where its place goes back.
+// What a connection thread is handed: its routine, the context copy and,
+// when caps admitted the connection, where its place goes back.
 struct HandedConnection {
+  void (*serve)(void* handedCopy);
   soap* copy;
   ConnectionCaps* caps;
   ClientAddress address;
@@ -93,16 +94,17 @@ struct HandedConnection {
 void serveHandedConnection(void* handed) {
   std::unique_ptr<HandedConnection> connection(
       static_cast<HandedConnection*>(handed));
-  serveConnection(connection->copy);
+  connection->serve(connection->copy);
   connection->givePlaceBack();
 }
 
 }  // namespace
 
-bool handOverConnection(soap* listener, ConnectionCaps* caps) {
+bool handOverConnection(soap* listener, void (*serve)(void* handedCopy),
+                        ConnectionCaps* caps) {
   SOAP_SOCKET socket = listener->socket;
   auto handed = std::make_unique<HandedConnection>(
-      HandedConnection{nullptr, caps, clientAddress(listener)});
+      HandedConnection{serve, nullptr, caps, clientAddress(listener)});
   handed->copy = soap_copy(listener);
   if (handed->copy == nullptr) {
     handed->givePlaceBack();
@@ -135,11 +137,15 @@ void serveConnection(void* handedCopy) {
   // The service object takes over the connection's socket; it is destroyed,
   // and closes that socket, when this block ends.
   VarnoltService service(*copy);
-  if (completeHandshake(service, copy)) service.serve();
+  serveHandedCopy(service, copy);
+}
+
+void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
+  if (completeHandshake(service, handedCopy)) service.serve();
   // By now the socket's number may belong to a newer connection, so the
   // copy must not close it.
-  copy->socket = SOAP_INVALID_SOCKET;
-  releaseCopy(copy);
+  handedCopy->socket = SOAP_INVALID_SOCKET;
+  releaseCopy(handedCopy);
 }
 
 void discardHandedCopy(void* handedCopy) {

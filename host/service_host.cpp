@@ -4,29 +4,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/print.h"
 #include "host/access_warnings.h"
 #include "host/connection.h"
 #include "host/connection_caps.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
-#include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
-#include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/event.h"
-#include "platform/fair_turn.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
-#include "platform/thread.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
@@ -36,12 +32,7 @@
 
 namespace host {
 
-using instances::DirectoryWatch;
-using instances::DriverInstance;
-using instances::exchangeFileName;
 using instances::instanceTable;
-using instances::kDoneFile;
-using instances::kErrorFile;
 using instances::stopEvent;
 
 namespace {
@@ -51,56 +42,15 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
-// Watcher and connection threads may still run when the process ends, so it
-// ends without the static clean-up that would release the shared state under
-// them.
+// Every way out ends here. The links' watchers stop first, so that none is
+// still at work while the process ends. Connection threads may still run, so
+// the process ends without the static clean-up that would release the shared
+// state under them.
 [[noreturn]] void endProcess(int status) {
+  instances::stopLinks(instanceTable);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
-}
-
-void prepareInstance(DriverInstance& instance) {
-  instance.watchedNames.push_back(
-      exchangeFileName(kDoneFile, instance.comPort));
-  instance.watchedNames.push_back(
-      exchangeFileName(kErrorFile, instance.comPort));
-
-  auto* watch = new DirectoryWatch{};
-  watch->comPort = instance.comPort;
-  instance.directoryWatch = watch;
-
-  int error = 0;
-  watch->dirHandle = platform::openDirectory(instance.workingDir, &error);
-  if (!watch->dirHandle.valid()) {
-    std::printf("Unable to open directory %s. GLE=%d. Terminating...\n",
-                instance.workingDir.c_str(), error);
-    // A service that cannot watch a configured printer did not start, so
-    // this ends with failure.
-    endProcess(1);
-  }
-  warnIfOthersMayRead(instance.workingDir);
-  // openDirectory() refuses paths longer than kMaxDirectoryPath, so the
-  // text fits with its terminator.
-  std::strcpy(watch->path, instance.workingDir.c_str());
-
-  instance.fileEvent = new platform::Event();
-  instance.exchangeTurn = new platform::FairTurn();
-
-  std::unique_ptr<platform::Thread> watcher =
-      platform::Thread::start(watch::watcherThread, watch, &error);
-  if (!watcher) {
-    std::fprintf(stderr,
-                 "Unable to start the directory watcher of COM port %d. "
-                 "Error=%d\n",
-                 static_cast<int>(instance.comPort), error);
-    endProcess(1);
-  }
-  instance.watcherThread = watcher.release();
-  // A reply file created before the watcher follows the directory would go
-  // unseen and leave its print call waiting, so serving starts only once
-  // every watcher is in place.
-  watch->watching.wait(platform::kInfinite);
 }
 
 void acceptConnections(soap& listener, ConnectionCaps& caps) {
@@ -131,28 +81,7 @@ void acceptConnections(soap& listener, ConnectionCaps& caps) {
     }
     exhausted = false;
     if (!caps.admit(&listener)) continue;
-    if (!handOverConnection(&listener, &caps)) return;
-  }
-}
-
-// Stops the watchers and releases what only they used. Connection threads
-// are not waited for and may still be inside a print call, waiting on their
-// instance's fileEvent or reading whether its watcher still follows the
-// directory; so the fileEvents and the DirectoryWatch records stay until the
-// process ends, which the caller ends at once after this.
-void shutDown(soap& listener) {
-  soap_done(&listener);
-  stopEvent->set();
-  for (auto& [comPort, instance] : instanceTable) {
-    instance.watcherThread->join();
-  }
-  // Only the watchers wait on stopEvent, and they have all ended.
-  delete stopEvent;
-  stopEvent = nullptr;
-  for (auto& [comPort, instance] : instanceTable) {
-    delete instance.watcherThread;
-    instance.watcherThread = nullptr;
-    platform::closeDirectory(instance.directoryWatch->dirHandle);
+    if (!handOverConnection(&listener, serveConnection, &caps)) return;
   }
 }
 
@@ -203,7 +132,12 @@ void runService(const CommandLine& commandLine) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
-  for (auto& [comPort, instance] : instanceTable) prepareInstance(instance);
+  // Serving starts only once every link has started, so that connection
+  // threads find each link complete.
+  for (auto& [comPort, instance] : instanceTable) {
+    if (!instances::startLink(instance, watch::watcherThread)) endProcess(1);
+    warnIfOthersMayRead(instance.workingDir);
+  }
 
   // Lives until the process ends; watcher and connection threads never see
   // it.
@@ -213,6 +147,8 @@ void runService(const CommandLine& commandLine) {
   soapbinding::configureListener(
       &listener, {std::chrono::milliseconds(limits.requestTimeout),
                   std::chrono::milliseconds(limits.handshakeTimeout)});
+  soapbinding::configureEngineLogs(settings.logs);
+  exchange::showReceiptsOnConsole(settings.logs.receipts);
   if (settings.tls.enabled()) {
     warnIfKeyIsReadable(*settings.tls.keyFile);
     try {
@@ -245,7 +181,7 @@ void runService(const CommandLine& commandLine) {
       static_cast<std::size_t>(limits.maxConnections),
       static_cast<std::size_t>(limits.maxConnectionsPerAddress));
   acceptConnections(listener, caps);
-  shutDown(listener);
+  soap_done(&listener);
   // At once, while connection threads may still run: they must neither find
   // shared state released by static clean-up nor outlive it.
   endProcess(0);

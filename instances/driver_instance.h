@@ -1,23 +1,17 @@
-// One configured printer driver link and the record its directory watcher
-// works on. Both are filled on the main thread during start-up, before any
-// other thread that reads them exists; afterwards only `waitTimeout` changes.
+// One configured driver link: what the configuration says of it, and the
+// runtime it has once started (link_runtime.h). The configuration loader
+// fills it on the main thread during start-up, before any other thread that
+// reads it exists; afterwards, of these fields, only `waitTimeout` changes.
 #ifndef INSTANCES_DRIVER_INSTANCE_H_
 #define INSTANCES_DRIVER_INSTANCE_H_
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/directory.h"
-#include "platform/event.h"
-
-namespace platform {
-class FairTurn;
-class Thread;
-}  // namespace platform
 
 namespace instances {
+
+struct LinkRuntime;
 
 // A 32-bit value read and written indivisibly by several threads, that can
 // still be copied along with the record holding it.
@@ -37,23 +31,7 @@ class AtomicInt32 final {
   std::atomic<int32_t> value_;
 };
 
-// What a directory watcher needs of its driver link. It stays at one address
-// from its creation at start-up until the process ends: print calls may still
-// read `following` while the shutdown runs.
-struct DirectoryWatch {
-  platform::DirHandle dirHandle;
-  char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
-  int32_t comPort;  // finds the watcher's DriverInstance in the table
-  // Set by the watcher once it follows the directory, or has given up.
-  platform::Event watching;
-  // True while the watcher follows the directory: set once it does, cleared
-  // for good when it cannot or when following fails. Without it no reply
-  // would be noticed.
-  std::atomic<bool> following{false};
-};
-
-// A plain value: copies share the handles and the DirectoryWatch, and no
-// copy owns them.
+// A plain value: copies share the runtime, and no copy owns it.
 struct DriverInstance {
   DriverInstance(int32_t comPort, std::string workingDir, std::string password,
                  int32_t waitTimeout)
@@ -69,17 +47,9 @@ struct DriverInstance {
   // unsigned count (-1 never runs out). Connection threads may set it to -1
   // while others read it.
   AtomicInt32 waitTimeout;
-  // Reply file names whose creation sets fileEvent; fixed at start-up.
-  std::vector<std::string> watchedNames;
-  platform::Thread* watcherThread = nullptr;
-  platform::Event* fileEvent = nullptr;
-  // Print calls on this link take turns on it, so that one exchange at a time
-  // uses the exchange files and fileEvent. Created at start-up, never freed.
-  platform::FairTurn* exchangeTurn = nullptr;
-  // True after an exchange ended without the driver's reply, which may still
-  // come and must reach nobody else. Only the holder of exchangeTurn uses it.
-  bool replyOwed = false;
-  DirectoryWatch* directoryWatch = nullptr;
+  // Set by startLink() before any other thread reads it; null while the
+  // link is only configured.
+  LinkRuntime* runtime = nullptr;
 };
 
 }  // namespace instances

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the npm SOAP clients that the tests call the service with into
-# BUILD_DIR/npm/node_modules, at the versions and hashes of the committed
-# lock file; does nothing when they are there already.
+# Installs the npm packages that the tests use (the SOAP client that calls
+# the service, the TypeScript compiler that checks the browser library's
+# declarations) into BUILD_DIR/npm/node_modules, at the versions and hashes
+# of the committed lock file; does nothing when they are there already.
 #   scripts/install-npm-clients.sh [BUILD_DIR]    BUILD_DIR defaults to build
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,5 +1,6 @@
 #include "soap/cross_origin.h"
 
+#include <cstring>
 #include <string>
 
 #include "origin/web_origin.h"
@@ -57,7 +58,10 @@ int judgeRequestOrigin(soap* context, const char* value) {
     return SOAP_OK;
   }
   state.requestOrigin = shownOrigin(value);
-  state.originVerdict = OriginVerdict::kRefused;
+  // The engine still holds the request line while it hands over headers.
+  state.originVerdict = std::strncmp(context->msgbuf, "OPTIONS ", 8) == 0
+                            ? OriginVerdict::kRefusedPreflight
+                            : OriginVerdict::kRefused;
   trace(context, "Origin %s not allowed, request refused",
         state.requestOrigin.c_str());
   platform::writeConsoleLine("Origin not allowed: " + state.requestOrigin +
@@ -70,9 +74,18 @@ int postCorsHeaders(soap* context,
   const HookState& state = hookState(context);
   if (state.allowedOrigins == nullptr) {
     if (int error = post(context, kAllowOrigin, kAnyOrigin)) return error;
+  } else if (state.originVerdict == OriginVerdict::kRefusedPreflight) {
+    // A refused pre-flight allows nothing, so the browser sends no request
+    // that needs one.
+    return post(context, "Vary", "Origin");
   } else if (state.originVerdict == OriginVerdict::kRefused) {
-    // A refused page learns nothing from the reply, not even that a
-    // pre-flight would have been answered.
+    // The refused page may read its refusal, and so tell it from a service
+    // that is down; nothing of the request went further than its Origin
+    // header. The shown origin holds no control characters, so it cannot
+    // break the header.
+    if (int error = post(context, kAllowOrigin, state.requestOrigin.c_str())) {
+      return error;
+    }
     return post(context, "Vary", "Origin");
   } else if (state.originVerdict == OriginVerdict::kAllowed) {
     // The origin as the browser wrote it: it compares the header with its
@@ -87,12 +100,18 @@ int postCorsHeaders(soap* context,
   return SOAP_OK;
 }
 
+bool originRefused(soap* context) {
+  OriginVerdict verdict = hookState(context).originVerdict;
+  return verdict == OriginVerdict::kRefused ||
+         verdict == OriginVerdict::kRefusedPreflight;
+}
+
 void originFaultText(soap* context, const char** text) {
-  const HookState& state = hookState(context);
   if (*text != nullptr || context->error != kForbidden ||
-      state.originVerdict != OriginVerdict::kRefused) {
+      !originRefused(context)) {
     return;
   }
+  const HookState& state = hookState(context);
   std::string message = "Origin not allowed: " + state.requestOrigin;
   *text = soap_strdup(context, message.c_str());
 }

@@ -2,10 +2,12 @@
 // By default pages of any origin may: every reply carries
 // "Access-Control-Allow-Origin: *" with the allowed methods and headers.
 // Restricted to a list of origins, a request whose Origin header names any
-// other origin is refused with 403 before the rest of it is read; replies to
-// an allowed origin name that origin instead of "*", and every reply carries
-// "Vary: Origin". Requests without an Origin header (clients other than
-// browsers) are served as before.
+// other origin is refused with 403 before the rest of it is read, with a
+// whole SOAP fault; the refusal names the refused origin in
+// "Access-Control-Allow-Origin", so that its page can read it, except in
+// the reply to a pre-flight. Replies to an allowed origin name that origin
+// instead of "*", and every reply carries "Vary: Origin". Requests without
+// an Origin header (clients other than browsers) are served as before.
 #ifndef SOAP_CROSS_ORIGIN_H_
 #define SOAP_CROSS_ORIGIN_H_
 
@@ -37,6 +39,9 @@ int judgeRequestOrigin(soap* context, const char* value);
 // Returns the first error of `post`, else SOAP_OK.
 int postCorsHeaders(soap* context,
                     int (*post)(soap*, const char*, const char*));
+
+// Whether the current request was refused for its Origin header.
+bool originRefused(soap* context);
 
 // Sets the fault text of a refused origin, unless a text is set already or
 // the failure is another one. Called by the fault filler.

@@ -2,9 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
+#include <string>
 
-#include "platform/log_file.h"
+#include "config/log_settings.h"
+#include "platform/rotating_file.h"
 #include "soap/hook_state.h"
 #include "soap/socket_number.h"
 #include "stdsoap2.h"
@@ -12,55 +13,49 @@
 namespace soapbinding {
 namespace {
 
-// One log file of the process. Its handle is opened by the first record and
-// kept until the process ends; the lock makes each record one piece in the
-// file and keeps the shared buffer to one writer at a time.
-class LogFile final {
- public:
-  // Not constexpr: with mingw-w64's posix threads std::mutex has no constant
-  // constructor.
-  LogFile(const char* name, const char* mode) : name_(name), mode_(mode) {}
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
-  // A log that cannot be opened is tried again by the next record, so that
-  // a directory that was full or locked for a moment does not end logging.
-  void append(const char* bytes, size_t length) {
-    if (length == 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) file_ = platform::openLogFile(name_, mode_);
-    if (file_ == nullptr) return;
-    std::fwrite(bytes, 1, length, file_);
-    std::fflush(file_);
-  }
-
- private:
-  const char* const name_;
-  const char* const mode_;
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;  // guarded by mutex_
-};
-
 // RECV.log and SENT.log are binary so that no platform converts line ends;
 // TEST.log is text.
-LogFile receivedLog("RECV.log", "ab");
-LogFile sentLog("SENT.log", "ab");
-LogFile traceLog("TEST.log", "a");
+platform::RotatingFile receivedLog("RECV.log", false);
+platform::RotatingFile sentLog("SENT.log", false);
+platform::RotatingFile traceLog("TEST.log", true);
+
+// Written once by the main thread before connections are served.
+bool logBodies = true;
 
 size_t receiveAndLog(soap* context, char* buffer, size_t length) {
-  size_t count = hookState(context).engine.receive(context, buffer, length);
-  receivedLog.append(buffer, count);
+  HookState& state = hookState(context);
+  size_t count = state.engine.receive(context, buffer, length);
+  if (logBodies) {
+    receivedLog.append(buffer, count);
+  } else {
+    std::string head = state.receivedHead.pass(buffer, count);
+    receivedLog.append(head.data(), head.size());
+  }
   return count;
 }
 
 // The bytes are logged before they are handed to the socket, so a reply cut
 // short by a broken connection still shows in full what was being sent.
 int logAndSend(soap* context, const char* bytes, size_t length) {
-  sentLog.append(bytes, length);
-  return hookState(context).engine.send(context, bytes, length);
+  HookState& state = hookState(context);
+  if (logBodies) {
+    sentLog.append(bytes, length);
+  } else {
+    std::string head = state.sentHead.pass(bytes, length);
+    sentLog.append(head.data(), head.size());
+  }
+  return state.engine.send(context, bytes, length);
 }
 
 }  // namespace
+
+void configureEngineLogs(const config::LogSettings& settings) {
+  platform::RotationLimits limits{settings.fileSize, settings.fileCount};
+  for (platform::RotatingFile* log : {&receivedLog, &sentLog, &traceLog}) {
+    log->setLimits(limits);
+  }
+  logBodies = settings.receipts;
+}
 
 bool installEngineLogs(soap* listener) {
   HookState* state = attachHookState(listener);

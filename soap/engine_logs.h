@@ -1,17 +1,27 @@
 // The engine's diagnostic logs in the current directory: RECV.log and
 // SENT.log hold every byte received and sent on a connection, as it went
-// over the wire; TEST.log holds a trace of the hooks' steps, one line each.
-// The process keeps one handle per log, opened on first use and shared by
-// every connection; each record (the bytes of one receive or send, one trace
-// line) is written and flushed whole before another connection's, so records
-// of concurrent connections follow each other at the end of the files but
-// never mix. Thread-safe.
+// over the wire (or, when receipts must not be stored, the HTTP heads and
+// the bodies' sizes); TEST.log holds a trace of the hooks' steps, one line
+// each. The process keeps one handle per log, opened on first use and shared
+// by every connection; each record (the bytes of one receive or send, one
+// trace line) is written and flushed whole before another connection's, so
+// records of concurrent connections follow each other at the end of the
+// files but never mix. Each log is rotated by size (rotating_file.h), between
+// records. Thread-safe.
 #ifndef SOAP_ENGINE_LOGS_H_
 #define SOAP_ENGINE_LOGS_H_
 
 struct soap;
 
+namespace config {
+struct LogSettings;
+}  // namespace config
+
 namespace soapbinding {
+
+// Applies the configured size limit, number of files kept and whether
+// bodies are logged. REQUIRES: main thread, before the first accept.
+void configureEngineLogs(const config::LogSettings& settings);
 
 // Wraps the engine's socket receive and send functions so that they log
 // what they move. Returns false when the hook state cannot be attached (no

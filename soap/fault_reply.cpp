@@ -28,7 +28,10 @@ int noteRequestVersion(soap* context) {
 // put back: the one noted after its Header, or, for a failure before that,
 // the version read from its Envelope when the engine was already inside the
 // Header, else none.
+// A request refused for its origin gets a whole SOAP 1.1 fault, whose
+// reason SOAP clients show, although its Envelope was never read.
 int requestVersion(soap* context) {
+  if (originRefused(context)) return 1;
   int noted = hookState(context).requestVersion;
   if (noted >= 0) return noted;
   return context->part >= SOAP_IN_HEADER ? context->version : 0;

@@ -1,7 +1,8 @@
 // Fault replies: their SOAP version, fault code and fault text. A failure
 // that comes before the request's Envelope was read, or a request of plain
 // XML, has no SOAP version: its fault is a bare SOAP-ENV:Fault without
-// Envelope or Body. A failure named by an HTTP status code reads
+// Envelope or Body. A request refused for its origin gets a whole SOAP 1.1
+// fault all the same. A failure named by an HTTP status code reads
 // "HTTP Error: <code> <reason phrase>".
 #ifndef SOAP_FAULT_REPLY_H_
 #define SOAP_FAULT_REPLY_H_

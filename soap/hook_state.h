@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "soap/head_filter.h"
 #include "soap/request_deadline.h"
 
 struct soap;
@@ -35,8 +36,10 @@ struct EngineFunctions {
   int (*poll)(soap*) = nullptr;
 };
 
-// How the current request's Origin header was judged.
-enum class OriginVerdict { kAbsent, kAllowed, kRefused };
+// How the current request's Origin header was judged. A refused pre-flight
+// (OPTIONS) is told from other refused requests: only the reply to a
+// request that the page made itself lets the page read its refusal.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused, kRefusedPreflight };
 
 struct HookState {
   EngineFunctions engine;
@@ -69,6 +72,10 @@ struct HookState {
   // receive time-out, which the receive's waits never exceed.
   bool receiving = false;
   int receiveTimeout = 0;
+  // What of each direction reaches RECV.log and SENT.log when bodies are
+  // not logged.
+  HeadFilter receivedHead;
+  HeadFilter sentHead;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
   static constexpr std::chrono::steady_clock::time_point kNoDeadline =
       std::chrono::steady_clock::time_point::max();

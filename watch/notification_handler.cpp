@@ -1,5 +1,6 @@
 #include "watch/notification_handler.h"
 
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
@@ -41,7 +42,7 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
   instances::DriverInstance* instance =
       instances::instanceTable.find(directoryWatch.comPort);
   if (instance == nullptr ||
-      !isWatchedName(instance->watchedNames, record.name)) {
+      !isWatchedName(instance->runtime->watchedNames, record.name)) {
     return;
   }
   const char* label = lineLabel(record.action);
@@ -50,7 +51,7 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
   // The line comes first: a print call woken by the event may write lines of
   // its own.
   if (record.action == platform::ChangeAction::kAdded) {
-    instance->fileEvent->set();
+    instance->runtime->fileEvent.set();
   }
 }
 

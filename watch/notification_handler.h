@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "instances/driver_instance.h"
+#include "instances/link_runtime.h"
 #include "platform/dir_change_source.h"
 
 namespace watch {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "instances/driver_instance.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/dir_change_source.h"
@@ -59,14 +59,14 @@ void watcherThread(void* directoryWatch) {
     watch->following.store(false);
     reportFailure(error);
   }
-  watch->watching.set();
+  watch->startUpDone.set();
 
   instances::stopEvent->wait(platform::kInfinite);
   if (worker) {
     source->postStop();
     worker->join();
   }
-  // The host closes the directory once this thread has ended; the source,
+  // stopLinks() closes the directory once this thread has ended; the source,
   // which follows it, goes first.
   source.reset();
 }

@@ -6,12 +6,13 @@
 
 namespace watch {
 
-// Thread routine; `directoryWatch` is the link's instances::DirectoryWatch.
-// Returns once instances::stopEvent has been set and the watcher has stopped;
-// from then on nothing touches `directoryWatch`. When the directory cannot be
-// followed, or following it fails later, writes "Error: " and the system's
-// error number on standard output, and the link gets no further changes:
-// its `following` is false from then on.
+// Thread routine; `directoryWatch` is the link's instances::DirectoryWatch,
+// whose startUpDone it sets once it follows the directory or has given up on
+// it. Returns once instances::stopEvent has been set and the watcher has
+// stopped; from then on nothing touches `directoryWatch`. When the directory
+// cannot be followed, or following it fails later, writes "Error: " and the
+// system's error number on standard output, and the link gets no further
+// changes: its `following` is false from then on.
 // REQUIRES: the link's DriverInstance is complete in instances::instanceTable,
 // and its directory stays open until this routine has returned.
 void watcherThread(void* directoryWatch);

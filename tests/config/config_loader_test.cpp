@@ -294,6 +294,23 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
           <ServerCertificate/><ServerKey value="server.key"/><Vesk1Configs/>
           </Varnolt></configuration>)",
        "Attribute 'value' does not exist<@>"},
+      {"a negative log file size",
+       R"(<configuration><appSettings><add key="logFileSize" value="-1"/>
+          </appSettings></configuration>)",
+       "Could not use \"-1\" for logFileSize<@>: it must be 0 or more"},
+      {"no log file kept",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <LogFileCount value="0"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Could not use \"0\" for LogFileCount<@>: it must be 1 or more"},
+      {"a log file count that is no number",
+       R"(<configuration><appSettings><add key="logFileCount" value="five"/>
+          </appSettings></configuration>)",
+       "Could not convert \"five\" to target type<@>"},
+      {"logReceipts neither true nor false",
+       R"(<configuration><appSettings><add key="logReceipts" value="no"/>
+          </appSettings></configuration>)",
+       "Could not convert \"no\" of logReceipts to true or false<@>"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},

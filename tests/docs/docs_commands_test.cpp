@@ -53,5 +53,29 @@ TEST_F(DocsCommandsTest, TillCertificateIsTrustedThroughTheShopAuthority) {
       << curl.output(Stream::kOut);
 }
 
+// The command of the logs guide that reads one log whole, oldest first,
+// over a log rotated many times: every request once, each client's in the
+// order sent.
+TEST_F(DocsCommandsTest, RotatedLogReadsBackInOrder) {
+  startService({{kPrinter}},
+               "    <LogFileSize value=\"1024\"/>\n"
+               "    <LogFileCount value=\"100\"/>\n");
+  ASSERT_NE(startSimulator(kPrinter), nullptr);
+  constexpr int kPrints = 20;
+  for (int n = 0; n < kPrints; ++n)
+    print("Entry" + std::to_string(n), kPrinter);
+  ASSERT_TRUE(fileExists(dir().file("RECV.log.5")));
+
+  runShell(shellBlocks("logs.md", "Rotation"), dir());
+  std::string all = readFile(dir().file("RECV.all"));
+  size_t at = 0;
+  for (int n = 0; n < kPrints; ++n) {
+    std::string ticket = "<ticket>Entry" + std::to_string(n) + "</ticket>";
+    size_t found = all.find(ticket, at);
+    ASSERT_NE(found, std::string::npos) << ticket;
+    at = found + ticket.size();
+  }
+}
+
 }  // namespace
 }  // namespace testing_support

@@ -7,8 +7,9 @@
 // With "https" the calls go over TLS, to a certificate that openssl makes
 // for the run. MODULES is the node_modules directory that scripts/install-npm-clients.sh
 // filled; the commands are CMake lists, so a launcher and its arguments may
-// come before the binary. Exits 0 when every call gives the expected result, 77 when the
-// package is not installed.
+// come before the binary. Exits 0 when every call gives the expected result,
+// a refusal of a service restricted to another web origin included, 77 when
+// the package is not installed.
 "use strict";
 
 const childProcess = require("child_process");
@@ -99,13 +100,24 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
           `    <ServerKey value="${made.key}"/>\n`;
       https.globalAgent.options.ca = fs.readFileSync(made.ca);
     }
-    fs.writeFileSync(path.join(root, "Varnolt.exe.config"),
-        '<?xml version="1.0" encoding="utf-8"?>\n<configuration>\n' +
-        `  <Varnolt>\n    <ServerPort value="${port}"/>\n` +
-        listenerSettings + "    <Vesk1Configs>\n" +
-        '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"' +
-        ` comPort="1" workingDir="${workingDir}"/>\n` +
-        "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
+
+    // Starts a service in `directory` on `servicePort` with `settings`
+    // after its ServerPort.
+    const startService = async (directory, servicePort, settings) => {
+      fs.writeFileSync(path.join(directory, "Varnolt.exe.config"),
+          '<?xml version="1.0" encoding="utf-8"?>\n<configuration>\n' +
+          `  <Varnolt>\n    <ServerPort value="${servicePort}"/>\n` +
+          settings + "    <Vesk1Configs>\n" +
+          '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"' +
+          ` comPort="1" workingDir="${workingDir}"/>\n` +
+          "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
+      const [serviceProgram, ...serviceArgs] = serviceCommand.split(";");
+      const service = childProcess.spawn(
+          serviceProgram, serviceArgs,
+          {cwd: directory, stdio: ["ignore", "ignore", "pipe"]});
+      children.push(service);
+      await waitFor(service.stderr, "Socket connection successful");
+    };
 
     const [simulatorProgram, ...simulatorArgs] = simulatorCommand.split(";");
     const simulator = childProcess.spawn(
@@ -113,12 +125,7 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
         {stdio: ["ignore", "pipe", "inherit"]});
     children.push(simulator);
     await waitFor(simulator.stdout, "Driver simulator ready");
-    const [serviceProgram, ...serviceArgs] = serviceCommand.split(";");
-    const service = childProcess.spawn(
-        serviceProgram, serviceArgs,
-        {cwd: root, stdio: ["ignore", "ignore", "pipe"]});
-    children.push(service);
-    await waitFor(service.stderr, "Socket connection successful");
+    await startService(root, port, listenerSettings);
 
     const client = await soap.createClientAsync(
         wsdl, {endpoint: `${scheme}://localhost:${port}/`});
@@ -126,6 +133,22 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
     check("echo", echo.result, "OK 1\\nA\\nB\u00e8");
     const [unknown] = await client.printAsync({ticket: "x", printer: 5});
     check("unknown printer", unknown.result, "Bad Com: 005");
+
+    // A service that takes calls from one web origin only, called with
+    // another: the refusal's fault reaches the client.
+    const restricted = path.join(root, "restricted");
+    fs.mkdirSync(restricted);
+    const restrictedPort = await freePort();
+    await startService(restricted, restrictedPort, listenerSettings +
+        '    <AllowedOrigins value="https://pos.example"/>\n');
+    const refusedClient = await soap.createClientAsync(
+        wsdl, {endpoint: `${scheme}://localhost:${restrictedPort}/`});
+    refusedClient.addHttpHeader("Origin", "https://other.example");
+    const refusal = await refusedClient.printAsync({ticket: "x", printer: 1})
+        .then(() => null, (failure) => failure);
+    if (refusal === null) throw new Error("a refused origin printed");
+    check("refused origin", refusal.root.Envelope.Body.Fault.faultstring,
+          "Origin not allowed: https://other.example");
     return 0;
   } finally {
     for (const child of children) child.kill("SIGKILL");

@@ -8,7 +8,8 @@ SYSTEM is "windows" when the service is the Windows build, run under Wine,
 which is given its paths on the Z: drive that maps the local root, else
 "local". With "https" the calls go over TLS, to a certificate that openssl
 makes for the run, trusted through a CA certificate made with it.
-Exits 0 when every call gives the expected result.
+Exits 0 when every call gives the expected result, a refusal of a service
+restricted to another web origin included.
 """
 
 import os
@@ -20,6 +21,7 @@ import threading
 
 import requests
 import zeep
+import zeep.exceptions
 import zeep.transports
 
 LIMIT_SECONDS = 10
@@ -89,6 +91,16 @@ def write_config(directory, port, working_dir, listener_settings=""):
             '    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n')
 
 
+def start_service(root, port, working_dir, listener_settings, command,
+                  children):
+    write_config(root, port, working_dir, listener_settings)
+    service = subprocess.Popen(
+        command.split(";"), cwd=root, stdout=subprocess.DEVNULL,
+        stderr=subprocess.PIPE)
+    children.append(service)
+    Lines(service.stderr).wait_for("Socket connection successful")
+
+
 def check(what, got, expected):
     if got != expected:
         raise AssertionError(f"{what}: got {got!r}, expected {expected!r}")
@@ -123,19 +135,13 @@ def main(service_command, simulator_command, wsdl, system="local",
                     f'    <ServerCertificate value="{service_path(certificate)}"/>\n'
                     f'    <ServerKey value="{service_path(key)}"/>\n')
                 session.verify = ca
-            write_config(root, port, service_path(working_dir),
-                         listener_settings)
-
             simulator = subprocess.Popen(
                 simulator_command.split(";") + ["--link", f"{working_dir}:1"],
                 stdout=subprocess.PIPE)
             children.append(simulator)
             Lines(simulator.stdout).wait_for("Driver simulator ready")
-            service = subprocess.Popen(
-                service_command.split(";"), cwd=root, stdout=subprocess.DEVNULL,
-                stderr=subprocess.PIPE)
-            children.append(service)
-            Lines(service.stderr).wait_for("Socket connection successful")
+            start_service(root, port, service_path(working_dir),
+                          listener_settings, service_command, children)
 
             client = zeep.Client(
                 wsdl, transport=zeep.transports.Transport(session=session))
@@ -145,6 +151,26 @@ def main(service_command, simulator_command, wsdl, system="local",
                   "OK 1\\nA\\nB\u00e8")
             check("unknown printer", proxy.print(ticket="x", printer=5),
                   "Bad Com: 005")
+
+            # A service that takes calls from one web origin only, called
+            # with another: the refusal's fault reaches the client.
+            restricted_root = os.path.join(root, "restricted")
+            os.mkdir(restricted_root)
+            restricted_port = free_port()
+            start_service(restricted_root, restricted_port,
+                          service_path(working_dir), listener_settings +
+                          '    <AllowedOrigins value="https://pos.example"/>\n',
+                          service_command, children)
+            session.headers["Origin"] = "https://other.example"
+            refused = client.create_service(
+                "{urn:Varnolt}Varnolt",
+                f"{scheme}://localhost:{restricted_port}/")
+            try:
+                refused.print(ticket="x", printer=1)
+                raise AssertionError("a refused origin printed")
+            except zeep.exceptions.Fault as fault:
+                check("refused origin", fault.message,
+                      "Origin not allowed: https://other.example")
     finally:
         for child in children:
             child.kill()

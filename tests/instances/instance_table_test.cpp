@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "instances/link_runtime.h"
 #include "platform/event.h"
 
 namespace instances {
@@ -29,13 +30,10 @@ TEST(InstanceTableTest, WalksInAscendingSignedPortOrder) {
 }
 
 TEST(InstanceTableTest, StoreReplacesWhole) {
-  platform::Event event;
-  DirectoryWatch watch{};
+  LinkRuntime runtime;
   InstanceTable table;
   DriverInstance first{1, "first", "pw1", 1000};
-  first.watchedNames = {"ZADUVUZ.001", "SR_ERR.001"};
-  first.fileEvent = &event;
-  first.directoryWatch = &watch;
+  first.runtime = &runtime;
   table.store(first);
 
   table.store({1, "second", "pw2", -1});
@@ -46,9 +44,7 @@ TEST(InstanceTableTest, StoreReplacesWhole) {
   EXPECT_EQ(entry->workingDir, "second");
   EXPECT_EQ(entry->password, "pw2");
   EXPECT_EQ(entry->waitTimeout.load(), -1);
-  EXPECT_TRUE(entry->watchedNames.empty());
-  EXPECT_EQ(entry->fileEvent, nullptr);
-  EXPECT_EQ(entry->directoryWatch, nullptr);
+  EXPECT_EQ(entry->runtime, nullptr);
 }
 
 TEST(InstanceTableTest, FindOfMissingPortAddsNothing) {
@@ -60,33 +56,31 @@ TEST(InstanceTableTest, FindOfMissingPortAddsNothing) {
   EXPECT_EQ(walk(table), std::vector<int32_t>{1});
 }
 
-// Copies share the handles; none of them owns them, so a copy going away
+// Copies share the runtime; none of them owns it, so a copy going away
 // leaves the entry's event and watch record usable.
-TEST(InstanceTableTest, DestroyingACopyLeavesTheSharedHandles) {
-  platform::Event event;
-  DirectoryWatch watch{};
-  std::strcpy(watch.path, "/srv/vesk");
-  watch.comPort = 4;
+TEST(InstanceTableTest, DestroyingACopyLeavesTheSharedRuntime) {
+  LinkRuntime runtime;
+  std::strcpy(runtime.directoryWatch.path, "/srv/vesk");
+  runtime.directoryWatch.comPort = 4;
   InstanceTable table;
   {
     DriverInstance loaded{4, "/srv/vesk", "pw", 1000};
-    loaded.fileEvent = &event;
-    loaded.directoryWatch = &watch;
+    loaded.runtime = &runtime;
     table.store(loaded);
   }
   {
     DriverInstance copy = *table.find(4);
-    EXPECT_EQ(copy.fileEvent, &event);
-    EXPECT_EQ(copy.directoryWatch, &watch);
+    EXPECT_EQ(copy.runtime, &runtime);
+    EXPECT_EQ(&copy.runtime->directoryWatch, &runtime.directoryWatch);
     copy.waitTimeout.store(-1);
-    copy.fileEvent->set();
+    copy.runtime->fileEvent.set();
   }
   DriverInstance* entry = table.find(4);
   EXPECT_EQ(entry->waitTimeout.load(), 1000) << "the copy has its own value";
-  EXPECT_EQ(entry->fileEvent->wait(0).outcome,
+  EXPECT_EQ(entry->runtime->fileEvent.wait(0).outcome,
             platform::WaitOutcome::kSignalled);
-  EXPECT_STREQ(entry->directoryWatch->path, "/srv/vesk");
-  EXPECT_EQ(entry->directoryWatch->comPort, 4);
+  EXPECT_STREQ(entry->runtime->directoryWatch.path, "/srv/vesk");
+  EXPECT_EQ(entry->runtime->directoryWatch.comPort, 4);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST_F(PackageTest, HoldsTheServiceItsToolsAndItsUnit) {
            "./usr/share/varnolt/Varnolt.exe.config.example",
            "./usr/share/varnolt/web/index.html",
            "./usr/share/varnolt/web/demo.js",
+           "./usr/share/varnolt/web/varnolt.js",
+           "./usr/share/varnolt/web/varnolt.d.ts",
            "./usr/lib/systemd/system/varnolt.service",
        }) {
     EXPECT_NE(output_.find(std::string(" ") + path + "\n"), std::string::npos)

@@ -1,17 +1,16 @@
 // The demo web page in headless Chromium: served from another origin than
-// the service, it sends the browser's pre-flight request and then its POST,
-// and shows the outcome: the reply of the driver, played by the driver
-// simulator, a failure text, a fault, or a reply that is not XML.
+// the service, it prints through the browser library and shows the outcome
+// in words: the reply of the driver, played by the driver simulator, a
+// failure text, a fault, a reply that is not XML, or a refused origin.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/driver_simulator.h"
+#include "tests/support/headless_browser.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
@@ -22,49 +21,12 @@ namespace {
 
 constexpr int kPrinter = 1;
 
-bool isExecutable(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::file_status status = fs::status(path, error);
-  return fs::is_regular_file(status) &&
-         (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
-
-// The first of `names` found as an executable on PATH; "" when none is.
-std::string findProgram(const std::vector<std::string>& names) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-  for (const std::string& name : names) {
-    size_t start = 0;
-    for (;;) {
-      size_t end = directories.find(':', start);
-      std::string candidate =
-          directories.substr(start, end - start) + "/" + name;
-      if (isExecutable(candidate)) return candidate;
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  return "";
-}
-
 std::vector<std::string> browserArguments(const std::string& profile,
                                           const std::string& url) {
-  std::vector<std::string> arguments = {
-      "--headless",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--user-data-dir=" + profile,
-      // Virtual time waits for the page's fetch; the budget only bounds it.
-      "--virtual-time-budget=30000",
-      "--dump-dom",
-  };
-  // Chromium refuses to run its sandbox as root.
-  if (geteuid() == 0) arguments.push_back("--no-sandbox");
-  arguments.push_back(url);
+  std::vector<std::string> arguments = headlessOptions(profile);
+  // Virtual time waits for the page's fetch; the budget only bounds it.
+  arguments.insert(arguments.end(),
+                   {"--virtual-time-budget=30000", "--dump-dom", url});
   return arguments;
 }
 
@@ -83,7 +45,7 @@ std::string outcomeSection(const std::string& state, const std::string& verdict,
 class BrowserDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    chromium_ = findProgram({"chromium", "chromium-browser"});
+    chromium_ = chromiumProgram();
     if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
     python_ = findProgram({"python3"});
     ASSERT_FALSE(python_.empty()) << "python3 serves the demo page";
@@ -167,30 +129,19 @@ TEST_F(BrowserDemoTest, PageOnAnotherOriginShowsTheDriverReply) {
   EXPECT_NE(page.find("<button id=\"print\" type=\"submit\">"),
             std::string::npos)
       << "the button is still disabled: " << page;
-  // The browser asked before it posted, and posted only because the answer
-  // allowed it.
-  std::string received = readFile(dir_.file("RECV.log"));
-  size_t preflight = received.find("OPTIONS / HTTP/1.1\r\n");
-  ASSERT_NE(preflight, std::string::npos) << received;
-  EXPECT_NE(received.find("Access-Control-Request-Method: POST", preflight),
-            std::string::npos);
-  EXPECT_NE(received.find("POST / HTTP/1.1\r\n", preflight), std::string::npos)
-      << received;
   // The page names no icon, so the browser asks for none.
   EXPECT_EQ(pages_->output(Stream::kErr).find("favicon"), std::string::npos)
       << pages_->output(Stream::kErr);
 }
 
-// The same with the service speaking HTTPS. The browser trusts the test's
-// server certificate by the hash of its public key, as an installed
-// authority makes it trust a till's certificate.
+// The same with the service speaking HTTPS, with a certificate that the
+// browser trusts.
 class BrowserHttpsDemoTest : public BrowserDemoTest {
  protected:
   void SetUp() override {
     TestCertificates certificates = makeTestCertificates(identity_);
     listenerSettings_ = tlsSettings(certificates);
-    browserOptions_ = {"--ignore-certificate-errors-spki-list=" +
-                       publicKeyHash(certificates.certificate)};
+    browserOptions_ = {browserTrustOption(certificates)};
     BrowserDemoTest::SetUp();
   }
 
@@ -247,14 +198,12 @@ class TrustedOriginBrowserTest : public BrowserDemoTest {
 
 TEST_F(TrustedOriginBrowserTest, PageOnTheTrustedOriginPrints) {
   pageAfterPrintingTwoLines(address(servicePort_));
-  // The pre-flight and the POST were both answered for the page's own
-  // origin, not for any.
+  // The POST was answered for the page's own origin, not for any.
   std::string sent = readFile(dir_.file("SENT.log"));
-  std::string allowed = "Access-Control-Allow-Origin: http://127.0.0.1:" +
-                        std::to_string(pagePort_) + "\r\n";
-  size_t first = sent.find(allowed);
-  ASSERT_NE(first, std::string::npos) << sent;
-  EXPECT_NE(sent.find(allowed, first + 1), std::string::npos) << sent;
+  EXPECT_NE(sent.find("Access-Control-Allow-Origin: http://127.0.0.1:" +
+                      std::to_string(pagePort_) + "\r\n"),
+            std::string::npos)
+      << sent;
   EXPECT_EQ(sent.find("Access-Control-Allow-Origin: *"), std::string::npos);
 }
 
@@ -266,14 +215,14 @@ TEST_F(TrustedOriginBrowserTest, PageOnAnotherOriginIsRefusedAndPrintsNothing) {
   std::string page =
       pageAfterPrint(address(servicePort_), "Coffee%0ATotal", "1", otherPort);
 
-  // The refused pre-flight leaves the browser nothing to post.
-  EXPECT_NE(page.find("<section id=\"outcome\" data-state=\"error\">"),
+  // The page reads its refusal; the service read the request no further
+  // than its Origin header.
+  std::string origin = "http://127.0.0.1:" + std::to_string(otherPort);
+  EXPECT_NE(page.find(outcomeSection(
+                "fault", "This page's origin may not print on this service",
+                "Origin not allowed: " + origin)),
             std::string::npos)
       << page;
-  std::string received = readFile(dir_.file("RECV.log"));
-  EXPECT_NE(received.find("OPTIONS / HTTP/1.1\r\n"), std::string::npos)
-      << received;
-  EXPECT_EQ(received.find("POST "), std::string::npos) << received;
   std::string out = service_->output(Stream::kOut);
   EXPECT_NE(
       out.find(serviceText("Origin not allowed: http://127.0.0.1:" +

@@ -64,6 +64,17 @@ std::string bareFault(const std::string& text) {
          "<faultstring>" + text + "</faultstring></SOAP-ENV:Fault>";
 }
 
+// The fault of a request refused for its origin: a whole SOAP 1.1 message.
+std::string originFault(const std::string& origin) {
+  return kXmlDeclaration + std::string("<SOAP-ENV:Envelope") +
+         kSoap11Declarations +
+         "><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client"
+         "</faultcode><faultstring>Origin not allowed: " +
+         origin +
+         "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
+         "</SOAP-ENV:Envelope>\r\n";
+}
+
 std::string printResponse(const std::string& result) {
   return kXmlDeclaration + std::string("<SOAP-ENV:Envelope") +
          kSoap11Declarations +
@@ -386,12 +397,15 @@ std::string postWithOrigin(const std::string& origin, const std::string& body,
          body;
 }
 
+// The refusal names the refused origin, so that its page can read that it
+// is refused, but for a pre-flight, whose refusal allows nothing.
 TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
   const std::string print = printEnvelope("refused", kPrinter);
   const struct {
     const char* name;
     std::string request;
     std::string shownOrigin;
+    bool preflight = false;
   } cases[] = {
       {"text/xml POST", postWithOrigin("http://evil.example", print),
        "http://evil.example"},
@@ -403,7 +417,7 @@ TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
        "OPTIONS / HTTP/1.1\r\nHost: a\r\nOrigin: http://evil.example\r\n"
        "Access-Control-Request-Method: POST\r\n"
        "Access-Control-Request-Headers: content-type\r\n\r\n",
-       "http://evil.example"},
+       "http://evil.example", true},
       {"null", postWithOrigin("null", print), "null"},
       {"another port", postWithOrigin("http://127.0.0.1:8082", print),
        "http://127.0.0.1:8082"},
@@ -428,10 +442,13 @@ TEST_F(AllowedOriginsTest, OtherOriginsGet403AndReachNoDriver) {
   };
   int refusals = 0;
   for (const auto& row : cases) {
-    EXPECT_EQ(
-        exchange(row.request),
-        reply("403 Forbidden", kXmlType,
-              bareFault("Origin not allowed: " + row.shownOrigin), kVaryOrigin))
+    std::string cors =
+        row.preflight
+            ? ""
+            : "Access-Control-Allow-Origin: " + row.shownOrigin + "\r\n";
+    EXPECT_EQ(exchange(row.request),
+              reply("403 Forbidden", kXmlType, originFault(row.shownOrigin),
+                    cors + kVaryOrigin))
         << row.name;
     ASSERT_TRUE(service_->waitForCount(
         Stream::kOut, serviceText("request refused\n"), ++refusals))

@@ -141,6 +141,10 @@ void ChildProcess::killAtOnce() {
   if (status_ == -1) ::kill(pid_, SIGKILL);
 }
 
+void ChildProcess::askToEnd() {
+  if (status_ == -1) ::kill(pid_, SIGTERM);
+}
+
 std::unique_ptr<ChildProcess> startCommand(
     const std::vector<std::string>& command,
     const std::vector<std::string>& arguments, const std::string& workingDir) {

@@ -54,6 +54,8 @@ class ChildProcess final {
 
   // Ends the program at once, as a crash would.
   void killAtOnce();
+  // Asks the program to end (SIGTERM), so that it can end its own children.
+  void askToEnd();
 
  private:
   struct Pipe {

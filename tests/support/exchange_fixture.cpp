@@ -15,10 +15,14 @@ void ExchangeTest::startService(const std::vector<Link>& links,
     configs.push_back(
         {link.comPort, workingDir(link.comPort), "secret", link.waitTimeout});
   }
-  port_ = freePort();
-  writeConfig(dir_, multiInstanceConfig(port_, configs, listenerSettings));
-  service_ = startListeningService(dir_);
-  ASSERT_NE(service_, nullptr) << "the service does not listen";
+  // Port 0: the system chooses a free one, which the start line tells, so
+  // that no other program can take it between a choice and the bind.
+  writeConfig(dir_, multiInstanceConfig(0, configs, listenerSettings));
+  service_ = testing_support::startService(dir_);
+  port_ = listeningPort(*service_);
+  ASSERT_GT(port_, 0) << "the service does not listen:\n"
+                      << service_->output(Stream::kErr)
+                      << service_->output(Stream::kOut);
 }
 
 std::string ExchangeTest::workingDir(int comPort) const {

@@ -1,5 +1,7 @@
 #include "tests/support/service.h"
 
+#include <regex>
+
 #include "tests/support/service_system.h"
 
 namespace testing_support {
@@ -48,6 +50,16 @@ std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir) {
     return nullptr;
   }
   return service;
+}
+
+int listeningPort(ChildProcess& service) {
+  if (!service.waitFor(Stream::kOut, ", allowed origins: ")) return -1;
+  std::smatch port;
+  std::string out = service.output(Stream::kOut);
+  if (!std::regex_search(out, port, std::regex(R"(Listening on \S+:(\d+) )"))) {
+    return -1;
+  }
+  return std::stoi(port[1]);
 }
 
 }  // namespace testing_support

@@ -47,6 +47,11 @@ std::unique_ptr<ChildProcess> startServiceFromShell(const TempDir& dir,
 // nullptr when the line does not come.
 std::unique_ptr<ChildProcess> startListeningService(const TempDir& dir);
 
+// Waits for the start line of `service` on standard output and returns the
+// port it names: the one the system chose for a configured port of 0.
+// Returns -1 when the line does not come.
+int listeningPort(ChildProcess& service);
+
 }  // namespace testing_support
 
 #endif  // TESTS_SUPPORT_SERVICE_H_

@@ -72,6 +72,11 @@ std::string publicKeyHash(const std::string& certificateFile) {
   return std::string(reinterpret_cast<char*>(encoded), encodedLength);
 }
 
+std::string browserTrustOption(const TestCertificates& certificates) {
+  return "--ignore-certificate-errors-spki-list=" +
+         publicKeyHash(certificates.certificate);
+}
+
 std::string tlsSettings(const TestCertificates& certificates) {
   return "    <ServerCertificate value=\"" +
          servicePath(certificates.certificate) +

@@ -28,6 +28,11 @@ void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments);
 // `certificateFile`, the form in which Chromium takes certificates to trust.
 std::string publicKeyHash(const std::string& certificateFile);
 
+// The Chromium option that trusts the server certificate of `certificates`
+// by the hash of its public key, as an installed authority makes a browser
+// trust a till's certificate.
+std::string browserTrustOption(const TestCertificates& certificates);
+
 // The elements that give the Varnolt layout's listener `certificates`.
 std::string tlsSettings(const TestCertificates& certificates);
 

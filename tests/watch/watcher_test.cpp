@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "instances/driver_instance.h"
 #include "instances/exchange_names.h"
+#include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "platform/directory.h"
 #include "platform/event.h"
@@ -30,9 +30,7 @@ class WatcherTest : public ::testing::Test {
   struct Link {
     int32_t comPort;
     std::string directory;
-    platform::Event fileEvent;
-    instances::DirectoryWatch directoryWatch{};
-    std::unique_ptr<platform::Thread> watcher;
+    instances::LinkRuntime runtime;
   };
 
   void SetUp() override { instances::stopEvent = &stop_; }
@@ -40,8 +38,8 @@ class WatcherTest : public ::testing::Test {
   void TearDown() override {
     stop_.set();
     for (auto& link : links_) {
-      if (link->watcher) link->watcher->join();
-      platform::closeDirectory(link->directoryWatch.dirHandle);
+      if (link->runtime.watcherThread) link->runtime.watcherThread->join();
+      platform::closeDirectory(link->runtime.directoryWatch.dirHandle);
     }
     instances::stopEvent = nullptr;
   }
@@ -59,23 +57,23 @@ class WatcherTest : public ::testing::Test {
     link.comPort = comPort;
     link.directory = directory;
     instances::DriverInstance instance(comPort, directory, "secret", 1000);
-    instance.watchedNames = {replyName(link, instances::kDoneFile),
-                             replyName(link, instances::kErrorFile)};
-    instance.fileEvent = &link.fileEvent;
-    instance.directoryWatch = &link.directoryWatch;
+    link.runtime.watchedNames = {replyName(link, instances::kDoneFile),
+                                 replyName(link, instances::kErrorFile)};
+    instance.runtime = &link.runtime;
     instances::instanceTable.store(instance);
     // handled() writes to this file, which must exist already so that a write
     // is a change and never an addition.
     writeFile(directory + "/" + replyName(link, instances::kErrorFile), "");
+    instances::DirectoryWatch& watch = link.runtime.directoryWatch;
     int error = 0;
-    link.directoryWatch.dirHandle = platform::openDirectory(directory, &error);
-    link.directoryWatch.comPort = comPort;
-    EXPECT_TRUE(link.directoryWatch.dirHandle.valid()) << "error " << error;
-    link.watcher = platform::Thread::start(watch::watcherThread,
-                                           &link.directoryWatch, &error);
-    EXPECT_NE(link.watcher, nullptr) << "error " << error;
+    watch.dirHandle = platform::openDirectory(directory, &error);
+    watch.comPort = comPort;
+    EXPECT_TRUE(watch.dirHandle.valid()) << "error " << error;
+    link.runtime.watcherThread =
+        platform::Thread::start(watch::watcherThread, &watch, &error);
+    EXPECT_NE(link.runtime.watcherThread, nullptr) << "error " << error;
 
-    link.directoryWatch.watching.wait(platform::kInfinite);
+    watch.startUpDone.wait(platform::kInfinite);
     handled(link);
     return link;
   }
@@ -103,13 +101,15 @@ TEST_F(WatcherTest, AddingAWatchedNameSetsTheEventOfItsLinkOnly) {
 
   writeFile(dir_.file("ZADUVUZ.002"), "");
 
-  EXPECT_EQ(second.fileEvent.wait(10000).outcome, WaitOutcome::kSignalled);
+  EXPECT_EQ(second.runtime.fileEvent.wait(10000).outcome,
+            WaitOutcome::kSignalled);
   handled(first);
-  EXPECT_EQ(first.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
+  EXPECT_EQ(first.runtime.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
 
   writeFile(dir_.file("ZADUVUZ.001"), "");
 
-  EXPECT_EQ(first.fileEvent.wait(10000).outcome, WaitOutcome::kSignalled);
+  EXPECT_EQ(first.runtime.fileEvent.wait(10000).outcome,
+            WaitOutcome::kSignalled);
 }
 
 TEST_F(WatcherTest, ChangesOtherThanAddingAWatchedNameSetNoEvent) {
@@ -135,7 +135,7 @@ TEST_F(WatcherTest, ChangesOtherThanAddingAWatchedNameSetNoEvent) {
     SCOPED_TRACE(step.what);
     step.change();
     handled(link);
-    EXPECT_EQ(link.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
+    EXPECT_EQ(link.runtime.fileEvent.wait(0).outcome, WaitOutcome::kTimedOut);
   }
 }
 
@@ -146,8 +146,8 @@ TEST_F(WatcherTest, StopEndsEveryWatcherWithoutALine) {
 
   stop_.set();
   for (auto& link : links_) {
-    link->watcher->join();
-    link->watcher.reset();
+    link->runtime.watcherThread->join();
+    link->runtime.watcherThread.reset();
   }
 
   std::printf("watchers ended\n");
@@ -166,8 +166,8 @@ TEST_F(WatcherTest, RemovedDirectoryIsAnErrorAndTheWatcherStillStops) {
 
   EXPECT_TRUE(console_.waitFor("Error: 2\n", from)) << console_.since(from);
   stop_.set();
-  link.watcher->join();
-  link.watcher.reset();
+  link.runtime.watcherThread->join();
+  link.runtime.watcherThread.reset();
 }
 
 }  // namespace

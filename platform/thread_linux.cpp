@@ -6,7 +6,7 @@
 #include <cassert>
 #include <ctime>
 
-#include "platform/stack_pool_posix.h"
+#include "platform/stack_pool_linux.h"
 #include "platform/thread.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/stack_pool_posix.h"
+#include "platform/stack_pool_linux.h"
 
 #include <sys/mman.h>
 

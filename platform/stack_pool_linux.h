@@ -4,8 +4,8 @@
 // holds only a few default-sized stacks and gives their pages back to the
 // kernel at each thread's end, so that every new thread faults its stack in
 // again and every end flushes the TLBs of the process's CPUs.
-#ifndef PLATFORM_STACK_POOL_POSIX_H_
-#define PLATFORM_STACK_POOL_POSIX_H_
+#ifndef PLATFORM_STACK_POOL_LINUX_H_
+#define PLATFORM_STACK_POOL_LINUX_H_
 
 #include <pthread.h>
 
@@ -33,4 +33,4 @@ void returnUnusedStack(Stack stack);
 
 }  // namespace platform
 
-#endif  // PLATFORM_STACK_POOL_POSIX_H_
+#endif  // PLATFORM_STACK_POOL_LINUX_H_

@@ -1,0 +1,78 @@
+// The running side of each driver link: what its print calls and its
+// directory watcher share from the link's start, at start-up, until the
+// process ends, and the start and the stop of it. The main thread starts
+// every link before it serves and stops them all at shutdown.
+#ifndef INSTANCES_LINK_RUNTIME_H_
+#define INSTANCES_LINK_RUNTIME_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instances/driver_instance.h"
+#include "instances/instance_table.h"
+#include "platform/directory.h"
+#include "platform/event.h"
+#include "platform/fair_turn.h"
+#include "platform/thread.h"
+
+namespace instances {
+
+// What a directory watcher needs of its driver link. It stays at one address
+// from the link's start until the process ends: print calls may still read
+// `following` while the shutdown runs.
+struct DirectoryWatch {
+  platform::DirHandle dirHandle;
+  char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
+  int32_t comPort;  // finds the watcher's DriverInstance in the table
+  // Set once by the watcher when its start is over: it follows the
+  // directory, or it has given up on it.
+  platform::Event startUpDone;
+  // True while the watcher follows the directory: set once it does, cleared
+  // for good when it cannot or when following fails. Without it no reply
+  // would be noticed.
+  std::atomic<bool> following{false};
+};
+
+struct LinkRuntime {
+  // Reply file names whose creation sets fileEvent; fixed at the start.
+  std::vector<std::string> watchedNames;
+  // Set by the watcher when a watched name is added; reset and waited on by
+  // the print call that holds exchangeTurn.
+  platform::Event fileEvent;
+  // Print calls on the link take turns on it, so that one exchange at a time
+  // uses the exchange files and fileEvent.
+  platform::FairTurn exchangeTurn;
+  // True after an exchange ended without the driver's reply, which may still
+  // come and must reach nobody else. Only the holder of exchangeTurn uses it.
+  bool replyOwed = false;
+  DirectoryWatch directoryWatch;
+  // Runs from the start until stopLinks(); only the main thread uses it.
+  std::unique_ptr<platform::Thread> watcherThread;
+};
+
+// Starts the link of `instance`: gives it its runtime, with the ZADUVUZ and
+// SR_ERR names of its port to watch, opens its working directory and starts
+// `watcher` (the directory watcher's thread routine) on its DirectoryWatch,
+// then waits until the watcher follows the directory or has given up. Returns
+// false, having written why ("Unable to open directory ..." on standard
+// output, or that the watcher could not start on standard error), when the
+// directory cannot be opened or the thread cannot start; the service then
+// must not serve.
+// REQUIRES: main thread, during start-up; stopEvent exists; `instance` is in
+// instanceTable and has no runtime yet.
+bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher);
+
+// Stops the directory watchers of the links in `table` that have one: sets
+// stopEvent, waits for each watcher, then releases stopEvent, the threads and
+// their directory handles. Print calls may still run and use their link's
+// fileEvent, exchangeTurn and DirectoryWatch, so every runtime stays until
+// the process ends. REQUIRES: main thread; called once, after the last
+// startLink().
+void stopLinks(InstanceTable& table);
+
+}  // namespace instances
+
+#endif  // INSTANCES_LINK_RUNTIME_H_

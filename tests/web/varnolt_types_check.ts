@@ -1,0 +1,51 @@
+// Compiles only while web/varnolt.d.ts describes the library as a page uses
+// it: the options, every outcome and its fields, the global of a plain
+// script tag and the module's exports. Never run, only type-checked.
+import * as varnolt from "../../web/varnolt";
+import type { Outcome, PrintOptions } from "../../web/varnolt";
+
+const options: PrintOptions = {
+  service: "https://till1.shop.lan:8443/",
+  timeoutMs: 0,
+  targetAddressSpace: "local",
+};
+
+// Returns from every case, so a kind added to Outcome without a case here
+// fails the check.
+function shown(outcome: Outcome): string {
+  switch (outcome.kind) {
+    case "printed":
+      return outcome.reply;
+    case "notPrinted":
+      return `${outcome.failure}: ${outcome.reason}: ${outcome.text}`;
+    case "refused":
+      return `${outcome.status} ${outcome.faultCode} ${outcome.faultText}`;
+    case "originNotAllowed":
+      return `${outcome.origin} ${outcome.faultText}`;
+    case "blockedByBrowser":
+      return `${outcome.rule} ${outcome.permission ?? ""} ${outcome.message}`;
+    case "unreachable":
+      return outcome.message;
+    case "timedOut":
+      return `${outcome.afterMs} ms`;
+    case "noUsableReply":
+      return `${outcome.status} ${outcome.why} ${outcome.body}`;
+  }
+}
+
+export async function printFromScriptTag(): Promise<boolean> {
+  const outcome = await Varnolt.print("Coffee\nTotal", 1, options);
+  shown(outcome);
+  return outcome.mayHavePrinted;
+}
+
+export function printFromModule(): Promise<string> {
+  const { url, init } = varnolt.printRequest("x", "1", { targetAddressSpace: null });
+  const space: "loopback" | "local" | "public" | undefined = init.targetAddressSpace;
+  return varnolt.print(`${url} ${space}`, 1).then(shown);
+}
+
+// @ts-expect-error: the ticket is text.
+varnolt.print(1, 1);
+// @ts-expect-error: no such address space.
+varnolt.print("x", 1, { targetAddressSpace: "internet" });

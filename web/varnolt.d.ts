@@ -1,0 +1,181 @@
+// Types of varnolt.js, which prints receipts from a web page through the
+// Varnolt service. From a plain script tag the library is the global
+// `Varnolt`; from CommonJS it is what `require("./varnolt.js")` returns.
+
+export type AddressSpace = "loopback" | "local" | "public";
+
+export interface PrintOptions {
+  /** The service's address. Default "http://127.0.0.1:8080/". */
+  service?: string;
+  /**
+   * How long to wait for the reply, in milliseconds; 0 waits without limit.
+   * Default 90000. A call that runs out may still print.
+   */
+  timeoutMs?: number;
+  /**
+   * The address space of the service for browsers with local network
+   * access rules (Chrome and Edge 142 and later). "auto", the default, takes
+   * it from the address: "loopback" for 127.0.0.0/8, [::1] and localhost,
+   * "local" for private and link-local addresses and `.local` names, none
+   * for other names. null sends none. A value that does not match the
+   * address the service is reached at makes the browser fail the call.
+   */
+  targetAddressSpace?: AddressSpace | "auto" | null;
+}
+
+/** Every outcome says whether the receipt may have been printed. */
+interface OutcomeBase {
+  /**
+   * false only when the receipt certainly did not reach a printer; true when
+   * it printed or when that cannot be ruled out: check the printer before
+   * sending the receipt again.
+   */
+  mayHavePrinted: boolean;
+}
+
+/** The driver took the receipt and answered. */
+export interface Printed extends OutcomeBase {
+  kind: "printed";
+  /** The driver's reply, with real line breaks. */
+  reply: string;
+  mayHavePrinted: true;
+}
+
+export type PrintFailure =
+  | "unknownPrinter"
+  | "driverNotReady"
+  | "noDriverReply"
+  | "exchangeFile"
+  | "replyFile"
+  | "driverError";
+
+/** The service answered with one of its failure texts. */
+export interface NotPrinted extends OutcomeBase {
+  kind: "notPrinted";
+  failure: PrintFailure;
+  /** The failure text, with real line breaks, e.g. "Bad Com: 009". */
+  text: string;
+  /** The failure in words, e.g. "no printer with that number is configured". */
+  reason: string;
+}
+
+/** The service refused the request with a SOAP fault. */
+export interface Refused extends OutcomeBase {
+  kind: "refused";
+  status: number;
+  faultCode: string;
+  faultText: string;
+  mayHavePrinted: false;
+}
+
+/** The service takes no calls from this page's origin. */
+export interface OriginNotAllowed extends OutcomeBase {
+  kind: "originNotAllowed";
+  /** The origin as the service saw it. */
+  origin: string;
+  faultText: string;
+  mayHavePrinted: false;
+}
+
+/**
+ * The browser did not let the page reach the service: its local network
+ * access permission is denied for this page, or an https page called plain
+ * http on another machine (mixed content).
+ */
+export interface BlockedByBrowser extends OutcomeBase {
+  kind: "blockedByBrowser";
+  rule: "localNetworkAccess" | "mixedContent";
+  /** The denied permission's name, for "localNetworkAccess". */
+  permission?: string;
+  message: string;
+  mayHavePrinted: false;
+}
+
+/** No reply: the service is not running, not reachable, or the connection broke. */
+export interface Unreachable extends OutcomeBase {
+  kind: "unreachable";
+  message: string;
+  mayHavePrinted: true;
+}
+
+/** No reply within `timeoutMs`. */
+export interface TimedOut extends OutcomeBase {
+  kind: "timedOut";
+  afterMs: number;
+  mayHavePrinted: true;
+}
+
+/** A reply that is not the service's: not SOAP XML, or neither a result nor a fault. */
+export interface NoUsableReply extends OutcomeBase {
+  kind: "noUsableReply";
+  status: number;
+  body: string;
+  why: string;
+  mayHavePrinted: true;
+}
+
+export type Outcome =
+  | Printed
+  | NotPrinted
+  | Refused
+  | OriginNotAllowed
+  | BlockedByBrowser
+  | Unreachable
+  | TimedOut
+  | NoUsableReply;
+
+/**
+ * Sends `ticket` (ordinary text, "\n" between lines) to `printer` (a COM
+ * port number) and resolves to its outcome. Never rejects for any outcome
+ * and never sends the receipt again on its own.
+ */
+export function print(
+  ticket: string,
+  printer: number | string,
+  options?: PrintOptions,
+): Promise<Outcome>;
+
+/** The SOAP 1.1 request body; `headerEntries` is SOAP Header markup. */
+export function printEnvelope(
+  ticket: string,
+  printer: number | string,
+  headerEntries?: string,
+): string;
+
+/** The URL and fetch() options that print() sends. */
+export function printRequest(
+  ticket: string,
+  printer: number | string,
+  options?: PrintOptions,
+): { url: string; init: RequestInit & { targetAddressSpace?: AddressSpace } };
+
+/** The HTTP headers of a print request. */
+export function requestHeaders(): Record<string, string>;
+
+/** The outcome of a call that got an HTTP reply. */
+export function classifyReply(status: number, body: string): Outcome;
+
+/** The outcome of a call that got no HTTP reply. */
+export function classifyFailure(
+  failure: unknown,
+  facts: {
+    timedOut: boolean;
+    timeoutMs?: number;
+    deniedPermission?: string | null;
+    mixedContent?: boolean;
+  },
+): Outcome;
+
+/** "loopback", "local", or null when the address does not tell. */
+export function addressSpaceOf(service: string): AddressSpace | null;
+
+/** The browser permissions that guard requests to `space`. */
+export function permissionNames(space: AddressSpace | null): string[];
+
+export const defaultService: string;
+export const defaultTimeoutMs: number;
+
+declare global {
+  /** The library, from a plain script tag. */
+  var Varnolt: typeof import("./varnolt");
+}

@@ -1,0 +1,362 @@
+// Varnolt: prints a receipt from a web page through the Varnolt service.
+//
+// One file without dependencies. From a plain script tag it defines the
+// global `Varnolt`:
+//
+//   <script src="varnolt.js"></script>
+//   <script>
+//     Varnolt.print("Coffee 1,50\nTotal 1,50", 1).then((outcome) => ...);
+//   </script>
+//
+// As a module it is imported for its effect and read from the same global
+// (`import "./varnolt.js"; const {print} = globalThis.Varnolt;`); CommonJS
+// (Node.js, bundlers) gets the same object from `require`.
+//
+// print() resolves to one outcome, never rejects for any of them and never
+// sends a receipt twice: a call that ended without a verdict may still have
+// printed, which its outcome's `mayHavePrinted` says.
+(function (root, factory) {
+  "use strict";
+  const api = factory();
+  if (typeof module === "object" && module.exports) {
+    module.exports = api;
+  } else {
+    root.Varnolt = api;
+  }
+})(typeof globalThis !== "undefined" ? globalThis : this, function () {
+  "use strict";
+
+  const defaultService = "http://127.0.0.1:8080/";
+  // Longer than the service's default wait for a driver (60 s), so that a
+  // driver that answers late is still heard.
+  const defaultTimeoutMs = 90000;
+
+  // The fault text with which a service restricted to some origins refuses
+  // a page of another one.
+  const originRefusal = "Origin not allowed: ";
+
+  // Result texts with which the service reports that nothing was printed,
+  // or that it cannot tell; any other text is the driver's reply. The
+  // driver's own error texts begin with "E", three digits and a colon.
+  const failureTexts = [
+    {pattern: /^Bad Com: /, failure: "unknownPrinter", mayHavePrinted: false,
+     reason: "no printer with that number is configured"},
+    {pattern: /^ERROR: Vesk not ready!$/, failure: "driverNotReady",
+     mayHavePrinted: true,
+     reason: "the printer's driver is not ready or did not answer in time"},
+    {pattern: /^ERROR$/, failure: "noDriverReply", mayHavePrinted: true,
+     reason: "the driver's reply could not be awaited or found"},
+    {pattern: /^Bad SR_(DATI|START): /, failure: "exchangeFile",
+     mayHavePrinted: false,
+     reason: "an exchange file in the driver's directory could not be written"},
+    {pattern: /^Bad SR_OUT\/SR_ERR: /, failure: "replyFile",
+     mayHavePrinted: true,
+     reason: "the driver's reply file could not be read"},
+    {pattern: /^E\d{3}:/, failure: "driverError", mayHavePrinted: false,
+     reason: "the driver reports an error"},
+  ];
+
+  // Control characters other than tab go as character references, which
+  // the service takes for those characters (printer commands such as ESC
+  // among them); raw, they would make the XML malformed.
+  function escapeXml(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;")
+        .replace(/>/g, "&gt;")
+        .replace(/[\u0000-\u0008\u000B-\u001F]/g,
+                 (c) => "&#" + c.charCodeAt(0) + ";");
+  }
+
+  // The service takes the two characters backslash and "n" for a line end.
+  function ticketText(ticket) {
+    return String(ticket).replace(/\r\n|\r|\n/g, "\\n");
+  }
+
+  // The SOAP 1.1 request for one receipt. `headerEntries` is the markup of
+  // SOAP Header entries, if any; without them the request has no Header.
+  function printEnvelope(ticket, printer, headerEntries) {
+    const header = headerEntries ?
+        "<SOAP-ENV:Header>" + headerEntries + "</SOAP-ENV:Header>" :
+        "";
+    return '<?xml version="1.0" encoding="UTF-8"?>' +
+        "<SOAP-ENV:Envelope" +
+        ' xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"' +
+        ' xmlns:ns="urn:Varnolt">' + header +
+        "<SOAP-ENV:Body><ns:print>" +
+        "<ticket>" + escapeXml(ticketText(ticket)) + "</ticket>" +
+        "<printer>" + escapeXml(String(printer).trim()) + "</printer>" +
+        "</ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  }
+
+  // Headers of the request. text/plain keeps the POST a simple request, one
+  // that the browser sends without asking first: the service reads the body
+  // as XML whatever its type, and a refusal then reaches the page instead of
+  // a failed pre-flight. A header beyond these makes the browser ask first.
+  function requestHeaders() {
+    return {"Content-Type": "text/plain; charset=utf-8"};
+  }
+
+  function isLoopbackHost(host) {
+    return host === "localhost" || host.endsWith(".localhost") ||
+        host === "[::1]" || /^127\.\d+\.\d+\.\d+$/.test(host);
+  }
+
+  function isPrivateHost(host) {
+    return /^10\./.test(host) || /^192\.168\./.test(host) ||
+        /^172\.(1[6-9]|2\d|3[01])\./.test(host) ||
+        /^169\.254\./.test(host) || /^\[f[cd]/i.test(host) ||
+        /^\[fe[89ab]/i.test(host) || host.endsWith(".local");
+  }
+
+  // The address space that the service's address names, as the browser's
+  // local network rules class it: "loopback", "local", or null when the
+  // address does not tell (a host name that DNS resolves).
+  function addressSpaceOf(service) {
+    let host;
+    try {
+      host = new URL(service).hostname.toLowerCase();
+    } catch (invalid) {
+      return null;
+    }
+    if (isLoopbackHost(host)) return "loopback";
+    if (isPrivateHost(host)) return "local";
+    return null;
+  }
+
+  function settings(options) {
+    const given = options || {};
+    return {
+      service: given.service || defaultService,
+      timeoutMs: given.timeoutMs === undefined ? defaultTimeoutMs :
+                                                 given.timeoutMs,
+      targetAddressSpace: given.targetAddressSpace === undefined ?
+          "auto" : given.targetAddressSpace,
+    };
+  }
+
+  // The URL and the fetch() options of one print request. A browser that
+  // knows `targetAddressSpace` uses it to ask for local network access
+  // where it would otherwise block the call as mixed content; one that does
+  // not ignores it. A value that does not match the address fails the call,
+  // so "auto" sets it only where the address itself tells.
+  function printRequest(ticket, printer, options) {
+    const chosen = settings(options);
+    const init = {
+      method: "POST",
+      headers: requestHeaders(),
+      body: printEnvelope(ticket, printer),
+      credentials: "omit",
+      cache: "no-store",
+      redirect: "error",
+    };
+    const space = chosen.targetAddressSpace === "auto" ?
+        addressSpaceOf(chosen.service) :
+        chosen.targetAddressSpace;
+    if (space) init.targetAddressSpace = space;
+    return {url: chosen.service, init};
+  }
+
+  function decodeXmlText(text) {
+    const pieces =
+        /<!\[CDATA\[([\s\S]*?)\]\]>|&(#x[0-9a-f]+|#\d+|lt|gt|amp|quot|apos);/gi;
+    return text.replace(pieces, (whole, cdata, entity) => {
+      if (cdata !== undefined) return cdata;
+      const named = {lt: "<", gt: ">", amp: "&", quot: '"', apos: "'"};
+      if (entity[0] !== "#") return named[entity.toLowerCase()];
+      const code = entity[1] === "x" || entity[1] === "X" ?
+          parseInt(entity.slice(2), 16) :
+          parseInt(entity.slice(1), 10);
+      return code <= 0x10FFFF ? String.fromCodePoint(code) : whole;
+    });
+  }
+
+  // The markup inside the first element of `xml` with the local name
+  // `name`, in any namespace prefix; null when there is none. Enough for the
+  // service's replies, whose elements of interest hold text only or, for a
+  // SOAP 1.2 fault's Reason, one element of text.
+  function elementContent(xml, name) {
+    const start = new RegExp("<(?:([\\w.-]+):)?" + name +
+                             "(?=[\\s/>])[^>]*?(/?)>").exec(xml);
+    if (!start) return null;
+    if (start[2] === "/") return "";
+    const tag = (start[1] ? start[1] + ":" : "") + name;
+    const from = start.index + start[0].length;
+    const end = xml.indexOf("</" + tag, from);
+    if (end < 0) return null;
+    return xml.slice(from, end);
+  }
+
+  function elementText(xml, name) {
+    const content = elementContent(xml, name);
+    return content === null ? null : decodeXmlText(content);
+  }
+
+  function isSoapXml(body) {
+    return /^\s*</.test(body) &&
+        /<(?:[\w.-]+:)?(Envelope|Fault|printResponse)[\s/>]/.test(body);
+  }
+
+  // What a reply of the service means: the outcome of a call that got an
+  // HTTP reply with `status` and `body`.
+  function classifyReply(status, body) {
+    if (!isSoapXml(body)) {
+      return {kind: "noUsableReply", status, body, why: "not SOAP XML",
+              mayHavePrinted: true};
+    }
+    const result = elementText(body, "result");
+    if (result !== null) {
+      const failure = failureTexts.find((entry) => entry.pattern.test(result));
+      const text = result.replace(/\\n/g, "\n");
+      if (!failure) {
+        return {kind: "printed", reply: text, mayHavePrinted: true};
+      }
+      return {kind: "notPrinted", failure: failure.failure, text,
+              reason: failure.reason, mayHavePrinted: failure.mayHavePrinted};
+    }
+    const reason = elementContent(body, "Reason");
+    const faultText = reason !== null ? elementText(reason, "Text") :
+                                        elementText(body, "faultstring");
+    if (faultText !== null) {
+      if (status === 403 && faultText.startsWith(originRefusal)) {
+        return {kind: "originNotAllowed",
+                origin: faultText.slice(originRefusal.length),
+                faultText, mayHavePrinted: false};
+      }
+      const faultCode = elementText(body, "faultcode") ??
+          elementText(body, "Value") ?? "";
+      return {kind: "refused", status, faultCode, faultText,
+              mayHavePrinted: false};
+    }
+    return {kind: "noUsableReply", status, body,
+            why: "neither a result nor a fault", mayHavePrinted: true};
+  }
+
+  // The permissions behind which a browser puts requests to the address
+  // space `space`: the current names first, then the one name of the first
+  // browsers that asked for it.
+  function permissionNames(space) {
+    if (space === "loopback") {
+      return ["loopback-network", "local-network-access"];
+    }
+    if (space === "local") return ["local-network", "local-network-access"];
+    return ["loopback-network", "local-network", "local-network-access"];
+  }
+
+  // What a call that got no HTTP reply means. `failure` is what fetch()
+  // rejected with; `timedOut` tells whether the call's own time limit ended
+  // it; `deniedPermission` is the name of a local network permission that
+  // the browser holds denied for this page, or null; `mixedContent` tells
+  // whether the page is https and the service plain http on an address
+  // that is not this machine's.
+  function classifyFailure(failure, facts) {
+    const message = failure && failure.message ? failure.message :
+                                                 String(failure);
+    if (facts.timedOut) {
+      return {kind: "timedOut", afterMs: facts.timeoutMs, mayHavePrinted: true};
+    }
+    if (facts.deniedPermission) {
+      return {kind: "blockedByBrowser", rule: "localNetworkAccess",
+              permission: facts.deniedPermission, message,
+              mayHavePrinted: false};
+    }
+    if (facts.mixedContent) {
+      return {kind: "blockedByBrowser", rule: "mixedContent", message,
+              mayHavePrinted: false};
+    }
+    // A connection that broke after the receipt went out looks the same to
+    // the page as one that was never made.
+    return {kind: "unreachable", message, mayHavePrinted: true};
+  }
+
+  // How the browser holds the local network permissions for `space`:
+  // `denied`, the name of one that it refuses this page, or null; `granted`,
+  // whether it allows one.
+  async function localNetworkPermission(space) {
+    const held = {denied: null, granted: false};
+    const permissions = typeof navigator === "object" && navigator.permissions;
+    if (!permissions) return held;
+    for (const name of permissionNames(space)) {
+      try {
+        const status = await permissions.query({name});
+        if (status.state === "denied" && !held.denied) held.denied = name;
+        if (status.state === "granted") held.granted = true;
+      } catch (unknownName) {
+        // This browser has no permission of that name.
+      }
+    }
+    return held;
+  }
+
+  function isMixedContent(url) {
+    if (typeof location !== "object" || location.protocol !== "https:") {
+      return false;
+    }
+    try {
+      const target = new URL(url);
+      return target.protocol === "http:" &&
+          !isLoopbackHost(target.hostname.toLowerCase());
+    } catch (invalid) {
+      return false;
+    }
+  }
+
+  // Sends one receipt to `printer` (a COM port number) and resolves to its
+  // outcome. `ticket` is ordinary text: its line breaks reach the driver as
+  // line ends. Options: `service`, the service's address
+  // (default "http://127.0.0.1:8080/"); `timeoutMs`, how long to wait for
+  // the reply (default 90000; 0 waits without limit); `targetAddressSpace`,
+  // "loopback", "local", null or "auto" (the default: from the address).
+  async function print(ticket, printer, options) {
+    const chosen = settings(options);
+    const request = printRequest(ticket, printer, chosen);
+    const abort = typeof AbortController === "function" ?
+        new AbortController() :
+        null;
+    let timedOut = false;
+    let timer = null;
+    if (abort && chosen.timeoutMs > 0) {
+      timer = setTimeout(() => {
+        timedOut = true;
+        abort.abort();
+      }, chosen.timeoutMs);
+    }
+    if (abort) request.init.signal = abort.signal;
+    let status = 0;
+    try {
+      const response = await fetch(request.url, request.init);
+      status = response.status;
+      return classifyReply(status, await response.text());
+    } catch (failure) {
+      if (status !== 0 && !timedOut) {
+        return {kind: "noUsableReply", status, body: "",
+                why: "the reply was cut short", mayHavePrinted: true};
+      }
+      const space = request.init.targetAddressSpace ||
+          addressSpaceOf(request.url);
+      const held = timedOut ? {denied: null, granted: false} :
+                              await localNetworkPermission(space);
+      // A browser that grants local network access lets such a call past
+      // its mixed-content block.
+      return classifyFailure(failure, {
+        timedOut,
+        timeoutMs: chosen.timeoutMs,
+        deniedPermission: held.denied,
+        mixedContent: !held.granted && isMixedContent(request.url),
+      });
+    } finally {
+      if (timer !== null) clearTimeout(timer);
+    }
+  }
+
+  return {
+    print,
+    printEnvelope,
+    printRequest,
+    requestHeaders,
+    classifyReply,
+    classifyFailure,
+    addressSpaceOf,
+    permissionNames,
+    defaultService,
+    defaultTimeoutMs,
+  };
+});
