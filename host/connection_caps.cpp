@@ -32,8 +32,15 @@ ClientAddress clientAddress(const soap* context) {
 }
 
 ConnectionCaps::ConnectionCaps(std::size_t maxConnections,
-                               std::size_t maxPerAddress)
-    : maxConnections_(maxConnections), maxPerAddress_(maxPerAddress) {}
+                               std::size_t maxPerAddress, std::size_t room)
+    : maxConnections_(maxConnections),
+      maxPerAddress_(maxPerAddress),
+      room_(room) {}
+
+void ConnectionCaps::waitForRoom() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  placeFreed_.wait(lock, [this] { return open_ < room_; });
+}
 
 ConnectionCaps::Cap ConnectionCaps::takePlace(const ClientAddress& address) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -75,10 +82,13 @@ bool ConnectionCaps::admit(soap* listener) {
 }
 
 void ConnectionCaps::release(const ClientAddress& address) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  --open_;
-  auto entry = byAddress_.find(address);
-  if (--entry->second == 0) byAddress_.erase(entry);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --open_;
+    auto entry = byAddress_.find(address);
+    if (--entry->second == 0) byAddress_.erase(entry);
+  }
+  placeFreed_.notify_one();
 }
 
 }  // namespace host

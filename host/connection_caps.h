@@ -3,11 +3,15 @@
 // keep their share. A connection over a cap is closed at once, unserved, and
 // accepting goes on. Refusals are counted in TEST.log rather than written a
 // line each: a line when a spell of them begins, and one with their number
-// when the next connection is admitted. Thread-safe.
+// when the next connection is admitted. Apart from the caps, accepting waits
+// while as many connections are open as the process's descriptors have room
+// for, so that their print calls can still open their exchange files; the
+// listen backlog holds new connections meanwhile. Thread-safe.
 #ifndef HOST_CONNECTION_CAPS_H_
 #define HOST_CONNECTION_CAPS_H_
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -22,7 +26,9 @@ using ClientAddress = std::array<unsigned int, 4>;
 
 class ConnectionCaps final {
  public:
-  ConnectionCaps(std::size_t maxConnections, std::size_t maxPerAddress);
+  // `room`: the connections the descriptors have room for.
+  ConnectionCaps(std::size_t maxConnections, std::size_t maxPerAddress,
+                 std::size_t room);
   ConnectionCaps(const ConnectionCaps&) = delete;
   ConnectionCaps& operator=(const ConnectionCaps&) = delete;
 
@@ -31,6 +37,10 @@ class ConnectionCaps final {
   // returns false. REQUIRES: main thread, right after a successful
   // soap_accept() on `listener`.
   bool admit(soap* listener);
+
+  // Blocks while connections fill the descriptors' room, until one ends.
+  // REQUIRES: main thread, before each soap_accept().
+  void waitForRoom();
 
   // Gives back the place of an admitted connection from `address`.
   void release(const ClientAddress& address);
@@ -44,7 +54,9 @@ class ConnectionCaps final {
 
   const std::size_t maxConnections_;
   const std::size_t maxPerAddress_;
+  const std::size_t room_;
   std::mutex mutex_;
+  std::condition_variable placeFreed_;
   std::size_t open_ = 0;                            // guarded by mutex_
   std::map<ClientAddress, std::size_t> byAddress_;  // guarded by mutex_
   // Connections refused since the last one admitted; main thread only.

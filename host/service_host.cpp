@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -56,6 +57,7 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
 void acceptConnections(soap& listener, ConnectionCaps& caps) {
   bool exhausted = false;
   for (;;) {
+    caps.waitForRoom();
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       if (listener.errnum == 0) {
@@ -83,6 +85,22 @@ void acceptConnections(soap& listener, ConnectionCaps& caps) {
     if (!caps.admit(&listener)) continue;
     if (!handOverConnection(&listener, serveConnection, &caps)) return;
   }
+}
+
+// Descriptors kept for what is not a connection: the standard streams, the
+// listener, the logs and their rotation, and a few for each link's directory
+// and change notifications.
+constexpr long kReservedDescriptors = 16;
+constexpr long kDescriptorsPerLink = 4;
+
+// The connections the process's descriptors have room for: each holds its
+// socket and, while its print call runs, one exchange file at a time.
+std::size_t connectionRoom(std::size_t links) {
+  long limit = platform::openFileLimit();
+  if (limit == 0) return std::numeric_limits<std::size_t>::max();
+  long spare = limit - kReservedDescriptors -
+               kDescriptorsPerLink * static_cast<long>(links);
+  return spare < 2 ? 1 : static_cast<std::size_t>(spare / 2);
 }
 
 // Tells on the console how the service is exposed, with the address and
@@ -179,7 +197,8 @@ void runService(const CommandLine& commandLine) {
   // Connection threads give their places back until the process ends.
   static ConnectionCaps caps(
       static_cast<std::size_t>(limits.maxConnections),
-      static_cast<std::size_t>(limits.maxConnectionsPerAddress));
+      static_cast<std::size_t>(limits.maxConnectionsPerAddress),
+      connectionRoom(instanceTable.count()));
   acceptConnections(listener, caps);
   soap_done(&listener);
   // At once, while connection threads may still run: they must neither find

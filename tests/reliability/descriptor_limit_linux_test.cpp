@@ -154,18 +154,13 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
             "OK " + std::to_string(kClients + 1) + "\\nlast");
 }
 
-// Slow clients that fill a low descriptor limit hold their places only for
-// the request's time, or on a TLS listener for the handshake's, so a normal
-// print waits at most about that long for one.
+// Slow clients beyond what a low descriptor limit has room for hold their
+// places only for the request's time, or on a TLS listener for the
+// handshake's, so a normal print waits in the backlog only until the slow
+// ones before it have had theirs.
 TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "a Windows service has no descriptor limit";
-  }
-  if (VARNOLT_TYPE_CHECKS) {
-    GTEST_SKIP() << "connection threads end while the service has no "
-                    "descriptor left, and UndefinedBehaviorSanitizer, which "
-                    "checks their objects' types through a pipe, then takes "
-                    "them for objects of another type";
   }
   constexpr int kHardLimit = 64;
   constexpr int kSlow = 80;
@@ -195,7 +190,6 @@ TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
       slow.push_back(std::make_unique<Connection>(port, 30, clientAddress(0)));
       if (!tls) ASSERT_TRUE(slow.back()->send("POST / HTTP/1.1\r\n"));
     }
-    ASSERT_TRUE(service->waitFor(Stream::kErr, "Too many open files"));
     for (int i = 1; i <= kPrints; ++i) {
       std::string ticket = "normal " + std::to_string(i);
       std::string request = httpPost(printEnvelope(ticket, 1));
@@ -217,14 +211,16 @@ TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
 }
 
 // Connections that have sent part of their request head wait there, each
-// holding its socket and nothing else.
-TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
+// holding its socket and nothing else. Beyond the connections that the
+// descriptors have room for, with one exchange file each, accepting waits
+// instead of running out of them, and goes on as connections end.
+TEST(DescriptorLimitTest, ConnectionsBeyondTheDescriptorsRoomWaitToBeAccepted) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
                     "Windows service under Wine";
   }
   constexpr int kHardLimit = 64;
-  constexpr int kMeasured = 20;
+  constexpr int kMeasured = 8;
   constexpr int kBeyondLimit = 80;
   const std::string kPartialHead = "POST / HTTP/1.1\r\n";
 
@@ -263,17 +259,12 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
     held.push_back(std::make_unique<Connection>(port));
     ASSERT_TRUE(held.back()->send(kPartialHead));
   }
-  ASSERT_TRUE(service->waitFor(Stream::kErr, "Too many open files"))
-      << service->output(Stream::kErr);
-  EXPECT_EQ(service->waitExit(std::chrono::seconds(1)), -1)
-      << "the service ended: " << service->output(Stream::kErr);
-  // Accepting went on failing all that second, with one report for it.
-  std::string err = service->output(Stream::kErr);
-  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed")) << err;
-
   held.clear();
+  // Served once the connections before it in the backlog have ended.
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("after", 9)))),
             "Bad Com: 009");
+  std::string err = service->output(Stream::kErr);
+  EXPECT_EQ(err.find("Too many open files"), std::string::npos) << err;
 }
 
 }  // namespace
