@@ -12,7 +12,7 @@ function(varnolt_soap_binding dir comment)
       ${dir}/soapVarnoltService.cpp ${dir}/soapVarnoltService.h
       ${dir}/Varnolt.nsmap ${dir}/Varnolt.wsdl
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND soapcpp2 -i -S -L -x -d${dir} ${declaration}
+    COMMAND ${SOAPCPP2_PROGRAM} -i -S -L -x -d${dir} ${declaration}
     DEPENDS ${declaration}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     COMMENT "${comment}"

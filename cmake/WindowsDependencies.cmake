@@ -1,26 +1,35 @@
 # TinyXML built for Windows from its sources (Debian's source package, which
-# scripts/build-windows.sh fetches), under the same target name as the
-# pkg-config import of the native build, and GoogleTest from Debian's sources
-# for the test programs. The engine is cmake/GsoapEngine.cmake's.
+# scripts/install-deps.sh windows brings into build-deps/), under the same
+# target name as the pkg-config import of the native build, and GoogleTest
+# from Debian's sources for the test programs. The engine is
+# cmake/GsoapEngine.cmake's.
 set(VARNOLT_TINYXML_SOURCE_DIR "" CACHE PATH
     "The unpacked TinyXML source package (holds tinyxml.cpp)")
 set(VARNOLT_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest's sources, built for the Windows test programs")
 
-if(NOT EXISTS ${VARNOLT_TINYXML_SOURCE_DIR}/tinyxml.cpp)
+set(tinyxml ${VARNOLT_TINYXML_SOURCE_DIR})
+set(tinyxml_folder_file ${PROJECT_SOURCE_DIR}/build-deps/tinyxml.source)
+if(NOT tinyxml AND EXISTS ${tinyxml_folder_file})
+  file(STRINGS ${tinyxml_folder_file} tinyxml_folder LIMIT_COUNT 1)
+  set(tinyxml ${PROJECT_SOURCE_DIR}/build-deps/${tinyxml_folder})
+endif()
+if(NOT EXISTS ${tinyxml}/tinyxml.cpp)
   message(FATAL_ERROR
-    "VARNOLT_TINYXML_SOURCE_DIR must name TinyXML's sources "
-    "(scripts/build-windows.sh fetches them)")
+    "TinyXML's sources are missing from build-deps/: run "
+    "scripts/install-deps.sh windows, which brings them, or name unpacked "
+    "sources with -DVARNOLT_TINYXML_SOURCE_DIR=DIR.")
 endif()
 
 # OpenSSL's static libraries, cross-built from Debian's source package by
-# scripts/build-windows.sh, under the targets that FindOpenSSL makes.
-set(VARNOLT_OPENSSL_PREFIX "" CACHE PATH
-    "Where OpenSSL for Windows is installed (holds lib/libssl.a)")
+# scripts/build-windows.sh into deps/ of this tree, under the targets that
+# FindOpenSSL makes.
+set(VARNOLT_OPENSSL_PREFIX ${PROJECT_BINARY_DIR}/deps/openssl-mingw64
+    CACHE PATH "Where OpenSSL for Windows is installed (holds lib/libssl.a)")
 if(NOT EXISTS ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a)
   message(FATAL_ERROR
-    "VARNOLT_OPENSSL_PREFIX must name OpenSSL built for Windows "
-    "(scripts/build-windows.sh builds it)")
+    "OpenSSL built for Windows is missing from ${VARNOLT_OPENSSL_PREFIX}: "
+    "scripts/build-windows.sh builds it")
 endif()
 add_library(OpenSSL::Crypto STATIC IMPORTED)
 set_target_properties(OpenSSL::Crypto PROPERTIES
@@ -32,7 +41,6 @@ set_target_properties(OpenSSL::SSL PROPERTIES
   IMPORTED_LOCATION ${VARNOLT_OPENSSL_PREFIX}/lib/libssl.a
   INTERFACE_LINK_LIBRARIES OpenSSL::Crypto)
 
-set(tinyxml ${VARNOLT_TINYXML_SOURCE_DIR})
 add_library(windows_tinyxml STATIC
   ${tinyxml}/tinyxml.cpp ${tinyxml}/tinyxmlparser.cpp
   ${tinyxml}/tinyxmlerror.cpp)

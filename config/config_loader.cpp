@@ -25,6 +25,18 @@ struct Setting {
   void (*read)(Target& target, const std::string& text, const char* name);
 };
 
+// A stop that waits for ever is no stop, so the grace has no -1 for "no
+// limit" as the driver's time-out has.
+int32_t toGracePeriod(const std::string& text, const char* settingName) {
+  int32_t milliseconds = toInteger(text);
+  if (milliseconds < 0) {
+    failReading("Could not convert \"" + text + "\" of " + settingName +
+                    " to a number of milliseconds",
+                __FILE__, __LINE__, ": it must be 0 or more");
+  }
+  return milliseconds;
+}
+
 // In the order the Varnolt layout reads them.
 const Setting<ListenerSettings> kListenerSettings[] = {
     {"serverPort", "ServerPort", Presence::kRequired,
@@ -79,6 +91,10 @@ const Setting<ListenerSettings> kListenerSettings[] = {
     {"logReceipts", "LogReceipts", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.logs.receipts = toBoolean(text, name);
+     }},
+    {"stopGracePeriod", "StopGracePeriod", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.stopGracePeriod = toGracePeriod(text, name);
      }},
 };
 

@@ -14,9 +14,9 @@
 // narrow who may print (access_settings.h: allowedOrigins and
 // serverAddress), bound what one client may take (client_limits.h:
 // requestTimeout, handshakeTimeout, maxConnections and
-// maxConnectionsPerAddress), and bound and keep private the engine's logs
-// (log_settings.h: logFileSize, logFileCount and logReceipts), each optional
-// in both layouts.
+// maxConnectionsPerAddress), bound and keep private the engine's logs
+// (log_settings.h: logFileSize, logFileCount and logReceipts), and give an
+// orderly stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -47,6 +47,9 @@ struct ListenerSettings {
   AccessSettings access;
   ClientLimits limits;
   LogSettings logs;
+  // Milliseconds an orderly stop waits at most for the calls in progress
+  // (stopGracePeriod, optional, 0 or more).
+  int32_t stopGracePeriod = 30000;
 };
 
 // Loads the configuration from `fileName`, which its failure messages name
@@ -54,7 +57,7 @@ struct ListenerSettings {
 // its initial values; main thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
-// certificate; lines already written for earlier instances stay written.
+// certificate; lines already written for earlier driver links stay written.
 void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table);
 

@@ -6,6 +6,7 @@
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
 #include "instances/link_runtime.h"
+#include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -87,8 +88,7 @@ Reply awaitReply(instances::DriverInstance& instance) {
       return {Reply::Outcome::kTimedOut, notReady(instance)};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
-      platform::writeConsoleLine(
-          "Error: " + std::to_string(static_cast<unsigned>(waited.error)));
+      platform::writeErrorLine(waited.error);
       return {Reply::Outcome::kWaitFailed, "ERROR"};
     }
     // Reset before the reply files are looked at, so that a reply file added
@@ -139,6 +139,10 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt) {
+  // A service that is stopping waits for the exchanges in progress, not for
+  // new ones: a receipt handed over now might print with nobody left to
+  // take its reply.
+  if (instances::exchangesClosed.load()) return notReady(instance);
   // Without its watcher the link would never notice the driver's reply, so
   // the driver gets no receipt that its caller is then told failed.
   LinkRuntime& runtime = *instance.runtime;

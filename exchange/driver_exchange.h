@@ -14,10 +14,11 @@ namespace exchange {
 // request files, waits for the driver's reply and returns its text with each
 // line end as the escape. Every failure is a result text too: "Bad SR_DATI: ",
 // "Bad SR_START: " or "Bad SR_OUT/SR_ERR: " with the path, "ERROR: Vesk not
-// ready!" after a time-out, "ERROR" when the wait fails or no reply file
-// exists. An error reply that marks the driver not ready or busy sets the
-// link's waitTimeout to -1 for good and waits again.
-// REQUIRES: the caller holds the link's exchange turn.
+// ready!" after a time-out, or at once, writing nothing, once an orderly stop
+// has begun (instances::exchangesClosed), "ERROR" when the wait fails or no
+// reply file exists. An error reply that marks the driver not ready or busy
+// sets the link's waitTimeout to -1 for good and waits again. REQUIRES: the
+// caller holds the link's exchange turn.
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/, and runs each for SECONDS
+# UndefinedBehaviorSanitizer into build-fuzz/ (the preset "fuzz"), installing
+# what is missing unless VARNOLT_DEPS_INSTALLED is set, and runs each for SECONDS
 # (default 60) on its seed corpus fuzz/corpus/<target>; the inputs it adds
 # are kept in build-fuzz/corpus/<target> for the next run.
 #   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: config, text, request
@@ -15,11 +16,10 @@ seconds="${1:-60}"
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(config text request)
 
-scripts/install-deps.sh
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVARNOLT_FUZZ=ON \
-  -DVARNOLT_SANITIZE=address,undefined -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
+[ -n "${VARNOLT_DEPS_INSTALLED:-}" ] || scripts/install-deps.sh all
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+  --target "${targets[@]/%/_fuzzer}"
 
 root="$PWD/build-fuzz"
 mkdir -p "$root/crashes"

@@ -1,5 +1,6 @@
 // What the command line asks of the program: serve (the default), or only
-// show its version or its help; and which configuration file to read.
+// show its version or its help; which configuration file to read, and the
+// data folder to serve from.
 // Words it does not know are ignored, as they always were. Main thread, at
 // start.
 #ifndef HOST_COMMAND_LINE_H_
@@ -10,28 +11,36 @@
 
 namespace host {
 
-enum class ProgramAction { kServe, kShowVersion, kShowHelp };
+enum class ProgramAction { kServe, kShowVersion, kShowHelp, kSetUpService };
 
 struct CommandLine {
   ProgramAction action = ProgramAction::kServe;
   // The configuration file, as given: a relative path is taken from the
   // current directory. Varnolt.exe.config unless --config names another.
   std::string configFile;
+  // The folder that holds the configuration and the logs, from
+  // --data-folder; empty when not given.
+  std::string dataFolder;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
-// decides; "-h" and "/?" ask for the help too. "--config PATH" or
-// "--config=PATH" names the configuration file; a later one replaces an
-// earlier one. Returns nullopt with a message in `error` when a --config
-// before any --version or --help has no path (it is the last word, or the
-// path is empty).
+// decides; "-h" and "/?" ask for the help too. "--set-up-service" asks, in
+// place of serving, for what an installer has the program do. "--config PATH"
+// or
+// "--config=PATH" names the configuration file, "--data-folder DIR" or
+// "--data-folder=DIR" the data folder; a later one replaces an earlier one.
+// Returns nullopt with a message in `error` when such an option before any
+// --version or --help has no value (it is the last word, or the value is
+// empty).
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
                                             std::string* error);
 
 // "Varnolt " and the program's version, with a line end.
 const char* versionText();
 
-// What the program reads and writes, and its options, with line ends.
+// What the program reads and writes, and its options, with line ends. The
+// system's own paragraph on how it is run as a service follows it
+// (serviceManagerHelp()).
 const char* helpText();
 
 }  // namespace host

@@ -1,8 +1,9 @@
 #include "host/connection.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/connection_caps.h"
@@ -14,6 +15,58 @@
 
 namespace host {
 namespace {
+
+// The connections handed to a thread whose serving has not ended yet, so that
+// an orderly stop can wait for them.
+class ServedConnections final {
+ public:
+  void begin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++serving_;
+  }
+  void end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Under the lock, so that the waiter cannot miss it between its check
+    // and its sleep.
+    if (--serving_ == 0) allEnded_.notify_all();
+  }
+  int await(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    allEnded_.wait_for(lock, limit, [this] { return serving_ == 0; });
+    return serving_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allEnded_;
+  int serving_ = 0;
+};
+
+ServedConnections servedConnections;
+
+// What a connection thread that handOverConnection() started is given: its
+// routine, the context copy and, when caps admitted the connection, where
+// its place goes back.
+struct HandedConnection {
+  void (*serve)(void* handedCopy);
+  soap* copy;
+  ConnectionCaps* caps;
+  ClientAddress address;
+
+  void givePlaceBack() const {
+    if (caps != nullptr) caps->release(address);
+  }
+};
+
+// The routine of such a thread: serves, gives the connection's place back,
+// then counts the connection ended.
+void serveHandedConnection(void* handed) {
+  auto* connection = static_cast<HandedConnection*>(handed);
+  connection->serve(connection->copy);
+  connection->givePlaceBack();
+  delete connection;
+  servedConnections.end();
+}
 
 // soap_copy() made the copy with operator new, so soap_free(), which ends the
 // context (soap_done) and deletes it, is the release that matches; free()
@@ -78,50 +131,33 @@ bool completeHandshake(VarnoltService& service, soap* handedCopy) {
   return false;
 }
 
-// What a connection thread is handed: its routine, the context copy and,
-// when caps admitted the connection, where its place goes back.
-struct HandedConnection {
-  void (*serve)(void* handedCopy);
-  soap* copy;
-  ConnectionCaps* caps;
-  ClientAddress address;
-
-  void givePlaceBack() const {
-    if (caps != nullptr) caps->release(address);
-  }
-};
-
-void serveHandedConnection(void* handed) {
-  std::unique_ptr<HandedConnection> connection(
-      static_cast<HandedConnection*>(handed));
-  connection->serve(connection->copy);
-  connection->givePlaceBack();
-}
-
 }  // namespace
 
 bool handOverConnection(soap* listener, void (*serve)(void* handedCopy),
                         ConnectionCaps* caps) {
   SOAP_SOCKET socket = listener->socket;
-  auto handed = std::make_unique<HandedConnection>(
-      HandedConnection{serve, nullptr, caps, clientAddress(listener)});
-  handed->copy = soap_copy(listener);
-  if (handed->copy == nullptr) {
-    handed->givePlaceBack();
+  auto* connection =
+      new HandedConnection{serve, nullptr, caps, clientAddress(listener)};
+  connection->copy = soap_copy(listener);
+  if (connection->copy == nullptr) {
+    connection->givePlaceBack();
+    delete connection;
     return false;
   }
   // The connection now belongs to the copy; the listener forgets it so that
   // its own end never closes a socket a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
-  soapbinding::startRequestClock(handed->copy);
+  soapbinding::startRequestClock(connection->copy);
+  servedConnections.begin();
   platform::ThreadStart thread =
-      platform::startDetachedThread(serveHandedConnection, handed.get());
+      platform::startDetachedThread(serveHandedConnection, connection);
   if (!thread.started) {
-    discardHandedCopy(handed->copy);
-    handed->givePlaceBack();
+    discardHandedCopy(connection->copy);
+    connection->givePlaceBack();
+    delete connection;
+    servedConnections.end();
     return true;
   }
-  (void)handed.release();  // the thread owns it now
   unsigned long ip = listener->ip;
   std::fprintf(stderr,
                "Thread %ld accepts socket %s connection from IP "
@@ -150,6 +186,10 @@ void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
 
 void discardHandedCopy(void* handedCopy) {
   releaseCopy(static_cast<soap*>(handedCopy));
+}
+
+int awaitConnectionsServed(std::chrono::milliseconds limit) {
+  return servedConnections.await(limit);
 }
 
 }  // namespace host

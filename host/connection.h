@@ -2,6 +2,8 @@
 #ifndef HOST_CONNECTION_H_
 #define HOST_CONNECTION_H_
 
+#include <chrono>
+
 struct soap;
 class VarnoltService;
 
@@ -38,6 +40,12 @@ bool handOverConnection(soap* listener,
 // Releases a handed copy that never reached a connection thread, closing its
 // connection.
 void discardHandedCopy(void* handedCopy);
+
+// Blocks until every connection handed over so far has been served and
+// closed, or `limit` has passed. Returns how many are still being served: 0
+// when all have ended. Thread-safe; meant for the main thread once it has
+// stopped accepting.
+int awaitConnectionsServed(std::chrono::milliseconds limit);
 
 }  // namespace host
 

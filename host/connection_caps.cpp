@@ -39,7 +39,15 @@ ConnectionCaps::ConnectionCaps(std::size_t maxConnections,
 
 void ConnectionCaps::waitForRoom() {
   std::unique_lock<std::mutex> lock(mutex_);
-  placeFreed_.wait(lock, [this] { return open_ < room_; });
+  placeFreed_.wait(lock, [this] { return stopped_ || open_ < room_; });
+}
+
+void ConnectionCaps::stopWaiting() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  placeFreed_.notify_one();
 }
 
 ConnectionCaps::Cap ConnectionCaps::takePlace(const ClientAddress& address) {

@@ -38,9 +38,13 @@ class ConnectionCaps final {
   // soap_accept() on `listener`.
   bool admit(soap* listener);
 
-  // Blocks while connections fill the descriptors' room, until one ends.
-  // REQUIRES: main thread, before each soap_accept().
+  // Blocks while connections fill the descriptors' room, until one ends or
+  // stopWaiting() is called. REQUIRES: main thread, before each
+  // soap_accept().
   void waitForRoom();
+
+  // Ends the wait for room, now and for good: accepting is being stopped.
+  void stopWaiting();
 
   // Gives back the place of an admitted connection from `address`.
   void release(const ClientAddress& address);
@@ -58,6 +62,7 @@ class ConnectionCaps final {
   std::mutex mutex_;
   std::condition_variable placeFreed_;
   std::size_t open_ = 0;                            // guarded by mutex_
+  bool stopped_ = false;                            // guarded by mutex_
   std::map<ClientAddress, std::size_t> byAddress_;  // guarded by mutex_
   // Connections refused since the last one admitted; main thread only.
   unsigned long long refused_ = 0;

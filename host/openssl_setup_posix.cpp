@@ -1,6 +1,6 @@
 // OpenSSL keeps the system's configuration here, which only the
 // administrator can change; it initialises itself on first use.
-#include "host/tls_listener.h"
+#include "host/openssl_setup.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 // OPENSSL_CONF names, so the service reads none.
 #include <openssl/crypto.h>
 
-#include "host/tls_listener.h"
+#include "host/openssl_setup.h"
 
 namespace host {
 

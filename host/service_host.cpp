@@ -1,5 +1,6 @@
 #include "host/service_host.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +15,19 @@
 #include "host/access_warnings.h"
 #include "host/connection.h"
 #include "host/connection_caps.h"
+#include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
+#include "platform/address_changes.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
 #include "platform/event.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
+#include "platform/stoppable_accept.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
@@ -43,6 +47,12 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
+// Told of the service's states; set once, before anything can fail.
+RunObserver* runObserver = nullptr;
+// How long an orderly stop waits at most for the connections in progress;
+// set from the configuration at start-up, before any stop is carried out.
+std::chrono::milliseconds stopGrace(0);
+
 // Every way out ends here. The links' watchers stop first, so that none is
 // still at work while the process ends. Connection threads may still run, so
 // the process ends without the static clean-up that would release the shared
@@ -51,18 +61,53 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
   instances::stopLinks(instanceTable);
   std::fflush(stdout);
   std::fflush(stderr);
+  if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
 }
 
-void acceptConnections(soap& listener, ConnectionCaps& caps) {
+// Created on first use, by the main thread or by the first stop request,
+// whichever comes first, and never destroyed: a stop may be asked for at
+// any moment of the process's life.
+platform::StoppableAccept& acceptStop() {
+  static auto* stop = new platform::StoppableAccept();
+  return *stop;
+}
+
+// The engine's accept, through the wait that a stop request ends.
+SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
+                                int* length) {
+  return static_cast<SOAP_SOCKET>(acceptStop().accept(address, length));
+}
+
+// Makes the listener's accepts end when a stop is asked for.
+void makeStoppable(soap& listener) {
+  int error = 0;
+  if (!acceptStop().watch(
+          static_cast<platform::StoppableAccept::Socket>(listener.master),
+          &error)) {
+    std::fprintf(stderr, "Unable to wait for connections. Error=%d\n", error);
+    endProcess(1);
+  }
+  listener.faccept = acceptUnlessStopped;
+}
+
+// Why the accept loop was left for the shutdown.
+enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+
+// The caps of the running service, once it has them, so that a stop request
+// also ends a wait for room.
+std::atomic<ConnectionCaps*> activeCaps{nullptr};
+
+AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
   bool exhausted = false;
   for (;;) {
     caps.waitForRoom();
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         std::fprintf(stderr, "server timed out\n");
-        return;
+        return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
@@ -83,7 +128,65 @@ void acceptConnections(soap& listener, ConnectionCaps& caps) {
     }
     exhausted = false;
     if (!caps.admit(&listener)) continue;
-    if (!handOverConnection(&listener, serveConnection, &caps)) return;
+    if (!handOverConnection(&listener, serveConnection, &caps)) {
+      std::fprintf(
+          stderr, "Out of memory for a connection's context. Terminating...\n");
+      return AcceptEnd::kNoCopy;
+    }
+  }
+}
+
+// Binds the listener. A configured address that is not this machine's may
+// only not be up yet: for as long as the manager's addressWait() allows, the
+// bind is tried again each time the machine's addresses change.
+SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
+  std::chrono::milliseconds wait = runObserver->addressWait();
+  std::unique_ptr<platform::AddressChanges> changes;
+  int error = 0;
+  // Followed before the first try, so that no change between a failed try
+  // and the wait goes unseen. Without it a failure is final.
+  if (address != nullptr && wait.count() > 0) {
+    changes = platform::AddressChanges::follow(&error);
+  }
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  bool said = false;
+  for (;;) {
+    SOAP_SOCKET master = soap_bind(&listener, address, port, kListenBacklog);
+    if (soap_valid_socket(master) || changes == nullptr ||
+        !platform::isAddressNotAvailable(listener.errnum)) {
+      return master;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return master;
+    if (!said) {
+      std::fprintf(stderr,
+                   "Address %s is not this machine's yet; waiting up to %lld "
+                   "ms for it\n",
+                   address, static_cast<long long>(wait.count()));
+      said = true;
+    }
+    if (changes->waitForChange(static_cast<uint32_t>(left.count())).outcome ==
+        platform::WaitOutcome::kFailed) {
+      return master;
+    }
+  }
+}
+
+// After a stop request, with the listener closed: no new exchange begins, so
+// the connections in progress end within their calls' own time-outs; a call
+// that waits for its driver without a limit is given the grace at most.
+void awaitCallsInProgress() {
+  runObserver->stopping(stopGrace);
+  std::fprintf(stderr,
+               "Stopping: no new connections; waiting up to %lld ms for the "
+               "calls in progress\n",
+               static_cast<long long>(stopGrace.count()));
+  int unfinished = awaitConnectionsServed(stopGrace);
+  if (unfinished > 0) {
+    std::fprintf(stderr,
+                 "Stopping: %d connections still in progress after %lld ms\n",
+                 unfinished, static_cast<long long>(stopGrace.count()));
   }
 }
 
@@ -130,7 +233,8 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 
 }  // namespace
 
-void runService(const CommandLine& commandLine) {
+void runService(const CommandLine& commandLine, RunObserver& observer) {
+  runObserver = &observer;
   initialiseOpenssl();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
@@ -150,6 +254,7 @@ void runService(const CommandLine& commandLine) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
   for (auto& [comPort, instance] : instanceTable) {
@@ -182,28 +287,45 @@ void runService(const CommandLine& commandLine) {
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
-  SOAP_SOCKET master =
-      soap_bind(&listener, address, settings.serverPort, kListenBacklog);
+  SOAP_SOCKET master = bindListener(listener, address, settings.serverPort);
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
     soap_print_fault(&listener, stderr);
     endProcess(1);
   }
+  makeStoppable(listener);
   writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
+  observer.serving();
 
   // Connection threads give their places back until the process ends.
   static ConnectionCaps caps(
       static_cast<std::size_t>(limits.maxConnections),
       static_cast<std::size_t>(limits.maxConnectionsPerAddress),
       connectionRoom(instanceTable.count()));
-  acceptConnections(listener, caps);
+  activeCaps.store(&caps);
+  if (acceptStop().stopped()) caps.stopWaiting();
+  AcceptEnd end = acceptConnections(listener, caps);
+  // Closing the listener first refuses new connections while those in
+  // progress end.
   soap_done(&listener);
+  if (acceptStop().stopped()) {
+    awaitCallsInProgress();
+    std::fprintf(stderr, "Stopped\n");
+  }
   // At once, while connection threads may still run: they must neither find
-  // shared state released by static clean-up nor outlive it.
-  endProcess(0);
+  // shared state released by static clean-up nor outlive it. A service that
+  // can serve no more connections has failed, so that a supervisor such as
+  // systemd's Restart=on-failure starts it again.
+  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
+}
+
+void requestStop() {
+  instances::exchangesClosed.store(true);
+  acceptStop().stop();
+  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
 }
 
 }  // namespace host

@@ -3,14 +3,53 @@
 #ifndef HOST_SERVICE_HOST_H_
 #define HOST_SERVICE_HOST_H_
 
+#include <chrono>
+
 #include "host/command_line.h"
 
 namespace host {
 
-// Runs the service with the settings of `commandLine`; returns only by ending
-// the process: 1 after a configuration, directory, bind or accept failure, 0
-// after the shutdown.
-[[noreturn]] void runService(const CommandLine& commandLine);
+// What the manager that runs the service is told as the service starts,
+// serves, stops and ends: nothing for a console program, its state for a
+// Windows service. Called on the thread that serves.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // The listener is bound and connections are accepted.
+  virtual void serving() {}
+  // An orderly stop has begun: no connection is accepted any more, and the
+  // connections in progress are given at most `grace` to end.
+  virtual void stopping(std::chrono::milliseconds grace) { (void)grace; }
+  // The process ends with `status` as soon as this returns.
+  virtual void ending(int status) { (void)status; }
+  // How long a configured serverAddress that is not this machine's is waited
+  // for at start: none for a console program, whose user sees the failure
+  // at once; longer for a service started at boot, perhaps before the
+  // network has its address.
+  virtual std::chrono::milliseconds addressWait() const {
+    return std::chrono::milliseconds(0);
+  }
+};
+
+// Runs the service with the settings of `commandLine`, telling `observer` its
+// states; returns only by ending the process: 1 after a configuration,
+// directory, bind or accept failure, and after the shutdown when a
+// connection could not be served for want of memory; 0 after any other
+// shutdown.
+// REQUIRES: called once, on the thread that serves (the main thread, or the
+// thread a service control manager starts); `observer` lives as long as the
+// process.
+[[noreturn]] void runService(const CommandLine& commandLine,
+                             RunObserver& observer);
+
+// Asks for an orderly stop: the listener stops accepting, calls in progress
+// finish within their own time-outs, calls that have not handed their
+// receipt to the driver yet end as not ready with nothing written, and once
+// every connection has ended, or the stop's grace has passed, the shutdown
+// runs and the process ends with status 0. Before the accept loop runs, the
+// stop takes effect as soon as it would start. Thread-safe, any thread;
+// asking again does nothing more.
+void requestStop();
 
 }  // namespace host
 

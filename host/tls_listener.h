@@ -10,22 +10,13 @@ struct soap;
 
 namespace host {
 
-// Sets OpenSSL up before anything else of it runs, the engine's own
-// initialisation included (soap_init() seeds OpenSSL's random numbers), with
-// or without TLS on the listener. On Windows OpenSSL then reads no
-// configuration file: by default it reads one from a directory fixed when
-// it was built, or the one that OPENSSL_CONF names, and any user of a till
-// may be able to create either. REQUIRES: main thread, before any
-// soap_init().
-void initialiseOpenssl();
-
 // Makes `listener`, and every context copied from it, speak TLS 1.2 or 1.3
 // with the certificate chain of `tls.certificateFile` and the private key of
 // `tls.keyFile`; clients are not asked for certificates. Throws
 // std::runtime_error in the configuration loader's words when a file cannot
 // be read or the key does not belong to the certificate. REQUIRES:
-// tls.enabled(); initialiseOpenssl() and soap_init() have run on
-// `listener`; main thread, before the bind.
+// tls.enabled(); initialiseOpenssl() (openssl_setup.h) and soap_init() have run
+// on `listener`; main thread, before the bind.
 void enableTls(soap* listener, const config::TlsSettings& tls);
 
 }  // namespace host

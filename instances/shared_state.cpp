@@ -4,5 +4,6 @@ namespace instances {
 
 InstanceTable instanceTable;
 platform::Event* stopEvent = nullptr;
+std::atomic<bool> exchangesClosed{false};
 
 }  // namespace instances

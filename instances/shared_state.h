@@ -3,6 +3,8 @@
 #ifndef INSTANCES_SHARED_STATE_H_
 #define INSTANCES_SHARED_STATE_H_
 
+#include <atomic>
+
 #include "instances/instance_table.h"
 
 namespace platform {
@@ -15,6 +17,9 @@ namespace instances {
 extern InstanceTable instanceTable;
 // Set once, at shutdown; every directory watcher ends when it is set.
 extern platform::Event* stopEvent;
+// Set once, when an orderly stop begins, by whichever thread asks for it:
+// exchanges in progress finish, and none begins after it.
+extern std::atomic<bool> exchangesClosed;
 
 }  // namespace instances
 

@@ -10,4 +10,8 @@ void writeConsoleLine(const std::string& line) {
   std::fflush(stdout);
 }
 
+void writeErrorLine(int error) {
+  writeConsoleLine("Error: " + std::to_string(static_cast<unsigned>(error)));
+}
+
 }  // namespace platform

@@ -12,6 +12,11 @@ namespace platform {
 // it. A failed write is ignored: the console is no part of the result.
 void writeConsoleLine(const std::string& line);
 
+// Writes the line "Error: " and `error`, a system error number, in decimal as
+// the unsigned number of its bits: a wait that failed, or a working
+// directory that can no longer be followed.
+void writeErrorLine(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_CONSOLE_LINE_H_

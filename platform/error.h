@@ -1,11 +1,10 @@
-// The system's error number of the calling thread's last failed call: errno
-// on POSIX, GetLastError() on Windows. It is printed untranslated.
+// What a system error number says, for the numbers that the platform's
+// calls report: errno on POSIX, GetLastError() or Winsock's codes on
+// Windows, which the service prints untranslated.
 #ifndef PLATFORM_ERROR_H_
 #define PLATFORM_ERROR_H_
 
 namespace platform {
-
-int lastError();
 
 // True when `error`, a system error number, says that the process or the
 // system has run out of a resource for the moment (descriptors of the
@@ -18,6 +17,11 @@ bool isResourceExhaustion(int error);
 // a failure of that one connection, not of the listener. Thread-safe; never
 // fails.
 bool isAbandonedConnection(int error);
+
+// True when `error`, a system error number from binding a socket, says that
+// the address is not one of this machine's (not yet, perhaps: a network
+// that has not got its address). Thread-safe; never fails.
+bool isAddressNotAvailable(int error);
 
 }  // namespace platform
 

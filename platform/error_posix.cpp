@@ -4,13 +4,13 @@
 
 namespace platform {
 
-int lastError() { return errno; }
-
 bool isResourceExhaustion(int error) {
   return error == EMFILE || error == ENFILE || error == ENOBUFS ||
          error == ENOMEM;
 }
 
 bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
+
+bool isAddressNotAvailable(int error) { return error == EADDRNOTAVAIL; }
 
 }  // namespace platform

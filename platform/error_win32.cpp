@@ -5,8 +5,6 @@
 
 namespace platform {
 
-int lastError() { return static_cast<int>(GetLastError()); }
-
 // Winsock's own codes for a full socket table and exhausted buffers, and the
 // system's for memory.
 bool isResourceExhaustion(int error) {
@@ -21,5 +19,7 @@ bool isAbandonedConnection(int error) {
   return error == WSAECONNRESET || error == WSAECONNABORTED ||
          error == WSAENOTCONN;
 }
+
+bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // One regular file of the system, opened under the rules of the text files
 // (text_file.h): never through a symbolic link or reparse point in the last
 // name, never anything but a regular file, without blocking, and with no
-// restriction on other programs' access. The system's part of
-// text_file.cpp; one thread at a time.
+// restriction on other programs' access. What text_file.cpp reads and
+// writes through; its system calls are in text_file_posix.cpp and
+// text_file_win32.cpp. One thread at a time.
 #ifndef PLATFORM_REGULAR_FILE_H_
 #define PLATFORM_REGULAR_FILE_H_
 

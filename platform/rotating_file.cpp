@@ -1,5 +1,6 @@
 #include "platform/rotating_file.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -17,8 +18,18 @@ std::int64_t sizeOf(std::FILE* file) {
 
 }  // namespace
 
+// In text mode a system may store a line end as two bytes (Windows writes
+// CR LF), so each counts twice: the file then never passes its limit, and
+// where line ends stay one byte it rotates a little early.
+std::uint64_t RotatingFile::storedSize(const char* bytes,
+                                       std::size_t length) const {
+  if (!text_) return length;
+  return length +
+         static_cast<std::uint64_t>(std::count(bytes, bytes + length, '\n'));
+}
+
 RotatingFile::RotatingFile(std::string name, bool text)
-    : name_(std::move(name)), mode_(text ? "a" : "ab") {}
+    : name_(std::move(name)), text_(text), mode_(text ? "a" : "ab") {}
 
 RotatingFile::~RotatingFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -39,7 +50,7 @@ void RotatingFile::append(const char* bytes, std::size_t length) {
     size_ = sizeOf(file_);
   }
   if (limits_.maxBytes > 0 && size_ > 0 &&
-      static_cast<std::uint64_t>(size_) + length >
+      static_cast<std::uint64_t>(size_) + storedSize(bytes, length) >
           static_cast<std::uint64_t>(limits_.maxBytes)) {
     rotate();
     if (file_ == nullptr) return;

@@ -52,8 +52,10 @@ class RotatingFile final {
  private:
   void rotate();
   std::string numbered(int number) const;
+  std::uint64_t storedSize(const char* bytes, std::size_t length) const;
 
   const std::string name_;
+  const bool text_;
   const char* const mode_;
   std::mutex mutex_;
   RotationLimits limits_;      // guarded by mutex_

@@ -5,20 +5,6 @@
 
 namespace platform {
 
-RegularFile::~RegularFile() { reset(kNone); }
-
-void RegularFile::reset(intptr_t handle) {
-  close();
-  handle_ = handle;
-}
-
-bool RegularFile::close() {
-  if (!isOpen()) return false;
-  intptr_t handle = handle_;
-  handle_ = kNone;
-  return closeHandle(handle);
-}
-
 struct TextWriteStream::Impl {
   RegularFile file;
   bool failed = false;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Unpacks Debian's source packages into DIR, once, and prints the unpacked
-# folder of each, one line per package in the order given:
+# folder of each, one line per package in the order given; DIR/PACKAGE.source
+# names the folder too. scripts/install-deps.sh runs it, so that the build
+# finds them in build-deps/:
 #   scripts/fetch-sources.sh DIR gsoap tinyxml openssl
 # The version is the one installed here, when a binary package of it is (so
 # that gSOAP's engine is the one its installed soapcpp2 generates for), else
 # the newest that the archive lists. When the archive no longer holds a
 # version's source files, the next older version it lists is taken. Which
 # version was unpacked is said on standard error. Needs dpkg-dev and the
-# deb-src lists that scripts/install-deps.sh sets up.
+# deb-src lists that scripts/install-deps.sh sets up before it runs this.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then

@@ -2,11 +2,14 @@
 # Builds the Windows programs (scripts/build-windows.sh) and tests them under
 # Wine:
 #  1. the platform contract tests, cross-built into build-windows/ and run
-#     there by CTest as .exe files under Wine;
+#     there by CTest as .exe files under Wine (the presets "windows");
 #  2. the service-level suite, built for this machine into build-wine/, with
 #     every test that starts the service starting Varnolt.exe under Wine and
 #     expecting the texts of a Windows service; the driver simulator is the
-#     Linux one, since both sides meet only through files and loopback.
+#     Linux one, since both sides meet only through files and loopback (the
+#     presets "wine"). Its installer tests install
+#     build-windows/Varnolt-VERSION.msi into the prefix with msiexec and
+#     drive the installed service with sc and net.
 # Tests that cannot hold under Wine are skipped and say why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,17 +29,15 @@ trap '"$wineserver" -k || true' EXIT
 "$wine" wineboot >/dev/null 2>&1
 
 # Both parts run, whatever the first one's outcome; either failing fails the
-# run.
+# run. Now and then a Wine process fails to start at all, ending in a few
+# milliseconds with no output; the test presets run a case that fails once
+# more, so that only a failure that repeats fails the run.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+test_jobs="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 status=0
-# Now and then a Wine process fails to start at all, ending in a few
-# milliseconds with no output; a case that fails is run once more, so that
-# only a failure that repeats fails the run.
-ctest --test-dir build-windows --no-tests=error --output-on-failure \
-  --repeat until-pass:2 -j"$(nproc)" || status=1
+ctest --preset windows -j"$test_jobs" || status=1
 
-cmake -S . -B build-wine -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNOLT_SERVICE_ON_WINDOWS=ON \
-  "-DVARNOLT_SERVICE_COMMAND=$wine;$PWD/build-windows/Varnolt.exe" >/dev/null
-cmake --build build-wine -j"$(nproc)"
-ctest --test-dir build-wine --no-tests=error --output-on-failure -j"$(nproc)" || status=1
+cmake --preset wine >/dev/null
+cmake --build --preset wine -j"$jobs"
+ctest --preset wine -j"$test_jobs" || status=1
 exit "$status"

@@ -26,7 +26,7 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
 // Handles `record`, reported for the directory of `directoryWatch`: when its
 // name is watched by the DriverInstance of that port, writes the action's
 // line to standard output, flushed, and for an added file then sets the
-// instance's fileEvent. Other names and actions are passed over in silence.
+// link's fileEvent. Other names and actions are passed over in silence.
 // REQUIRES: instances::instanceTable holds the port of `directoryWatch`.
 void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record);

@@ -1,7 +1,6 @@
 #include "watch/watcher.h"
 
 #include <memory>
-#include <string>
 
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
@@ -13,11 +12,6 @@
 
 namespace watch {
 namespace {
-
-void reportFailure(int error) {
-  platform::writeConsoleLine("Error: " +
-                             std::to_string(static_cast<unsigned>(error)));
-}
 
 // Takes the batches of one change source until the stop order or a failure;
 // the source's key is the link's DirectoryWatch.
@@ -31,7 +25,7 @@ void workerThread(void* changeSource) {
       // From now on no reply of this link would be noticed, so print calls
       // must not hand the driver receipts.
       directoryWatch.following.store(false);
-      reportFailure(batch.error);
+      platform::writeErrorLine(batch.error);
       return;
     }
     for (const platform::ChangeRecord& record : batch.records) {
@@ -57,7 +51,7 @@ void watcherThread(void* directoryWatch) {
   // calls end at once, as not ready.
   if (!worker) {
     watch->following.store(false);
-    reportFailure(error);
+    platform::writeErrorLine(error);
   }
   watch->startUpDone.set();
 

@@ -94,7 +94,8 @@ struct RunDir {
     return testing_support::fill(text, port, dir.path());
   }
   TempDir dir;
-  int port = freePort();
+  // The system chooses the port that a listening service binds.
+  int port = 0;
 };
 
 TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
@@ -175,15 +176,14 @@ TEST(ConfigLoaderTest, WritesOneLinePerStoredInstance) {
     RunDir run;
     writeConfig(run.dir, run.fill(row.xml));
     auto service = startService(run.dir);
-    std::string out = row.out;
-    if (row.listens) {
-      out += "Listening on 0.0.0.0:{port} (HTTP), allowed origins: any\n";
-    }
-    std::string expected = serviceText(run.fill(out));
+    std::string expected = serviceText(run.fill(row.out));
     if (row.listens) {
       EXPECT_TRUE(
           service->waitFor(Stream::kErr, "Socket connection successful"))
           << service->output(Stream::kErr);
+      expected += serviceText(
+          "Listening on 0.0.0.0:" + std::to_string(listeningPort(*service)) +
+          " (HTTP), allowed origins: any\n");
     } else {
       EXPECT_EQ(service->waitExit(), 1);
     }
@@ -384,14 +384,14 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
     auto service = startService(run.dir);
     ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
         << service->output(Stream::kErr);
+    int port = listeningPort(*service);
     if (row.allowed != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.allowed), "HTTP/1.1 200 OK");
+      EXPECT_EQ(preflightStatus(port, row.allowed), "HTTP/1.1 200 OK");
     }
     if (row.refused != nullptr) {
-      EXPECT_EQ(preflightStatus(run.port, row.refused),
-                "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(preflightStatus(port, row.refused), "HTTP/1.1 403 Forbidden");
     }
-    EXPECT_EQ(connects("127.0.0.2", run.port), !row.onlyOnLoopbackOne);
+    EXPECT_EQ(connects("127.0.0.2", port), !row.onlyOnLoopbackOne);
   }
 }
 
@@ -475,9 +475,10 @@ TEST(ConfigLoaderTest, ClientLimitsTakeEffectInAppSettings) {
   auto service = startService(run.dir);
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
-  Connection held(run.port);
+  int port = listeningPort(*service);
+  Connection held(port);
   ASSERT_TRUE(service->waitFor(Stream::kErr, " accepts socket "));
-  Connection second(run.port);
+  Connection second(port);
   EXPECT_TRUE(second.closedByPeer()) << "over the cap of one per address";
   EXPECT_TRUE(held.closedByPeer()) << "silent past its request time";
 }
@@ -505,6 +506,21 @@ TEST(ConfigLoaderTest, BadClientLimitsEndWithTheirMessage) {
                                  "\" of " + row.setting +
                                  " to a limit<@>: write a whole number from " +
                                  row.range);
+  }
+}
+
+TEST(ConfigLoaderTest, NegativeStopGracePeriodEndsWithItsMessage) {
+  for (const char* setting : {"stopGracePeriod", "StopGracePeriod"}) {
+    SCOPED_TRACE(setting);
+    RunDir run;
+    writeConfig(run.dir, run.fill(accessSetting(setting, "-1")));
+    auto service = startService(run.dir);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_TRUE(matchesWithTags(
+        err, "Could not convert \"-1\" of " + std::string(setting) +
+                 " to a number of milliseconds<@>: it must be 0 or more"))
+        << err;
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
@@ -43,11 +45,45 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWritten) {
     EXPECT_EQ(run.status, 0);
     for (const char* named :
          {"Usage: Varnolt", "Varnolt.exe.config", "SR_DATI.NNN", "SR_START.NNN",
-          "SR_OUT.NNN", "RECV.log", "--config", "--version"}) {
+          "SR_OUT.NNN", "RECV.log", "--config", "--data-folder", "--version",
+          "stop"}) {
       EXPECT_NE(run.out.find(named), std::string::npos) << named;
     }
     EXPECT_EQ(run.err, "");
   }
+}
+
+// The data folder holds the configuration and the logs, wherever the
+// program is started.
+TEST(CommandLineTest, DataFolderHoldsTheConfigurationAndTheLogs) {
+  TempDir dataFolder;
+  TempDir startedIn;
+  int port = freePort();
+  writeConfig(dataFolder, multiInstanceConfig(port, {}));
+  auto service = startCommand(serviceCommand(),
+                              {"--data-folder", servicePath(dataFolder.path())},
+                              startedIn.path());
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("x", 3)))),
+            "Bad Com: 003");
+  EXPECT_TRUE(std::filesystem::exists(dataFolder.file("RECV.log")));
+  EXPECT_FALSE(std::filesystem::exists(startedIn.file("RECV.log")));
+}
+
+TEST(CommandLineTest, DataFolderThatCannotBeEnteredEndsWithFailure) {
+  TempDir startedIn;
+  auto service =
+      startCommand(serviceCommand(),
+                   {"--data-folder", servicePath(startedIn.file("missing"))},
+                   startedIn.path());
+  EXPECT_EQ(service->waitExit(std::chrono::seconds(30)), 1);
+  EXPECT_NE(service->output(Stream::kErr)
+                .find("Unable to enter the data folder " +
+                      servicePath(startedIn.file("missing"))),
+            std::string::npos)
+      << service->output(Stream::kErr);
 }
 
 // Words the program does not know change nothing: it serves, and here ends
@@ -95,14 +131,43 @@ TEST(CommandLineParseTest, ConfigFileComesFromTheOptionOrIsTheDefault) {
   }
 }
 
-TEST(CommandLineParseTest, ConfigOptionWithoutAPathIsAnError) {
-  for (std::vector<const char*> words : {std::vector<const char*>{"--config"},
-                                         {"--config="},
-                                         {"--config", ""}}) {
+TEST(CommandLineParseTest, DataFolderComesFromTheOptionOrIsNone) {
+  static const struct {
+    std::vector<const char*> words;
+    const char* dataFolder;
+  } cases[] = {
+      {{}, ""},
+      {{"--data-folder", "D:\\Varnolt data"}, "D:\\Varnolt data"},
+      {{"--data-folder=/srv/till"}, "/srv/till"},
+      {{"--data-folder", "a", "--config", "b", "--data-folder", "c"}, "c"},
+      {{"--data-folders", "x"}, ""},
+  };
+  for (const auto& row : cases) {
     std::string error;
-    EXPECT_FALSE(parse(words, &error)) << words.size();
-    EXPECT_EQ(error,
-              "Option --config needs the path of the configuration file");
+    std::optional<CommandLine> line = parse(row.words, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->dataFolder, row.dataFolder) << row.words.size();
+  }
+}
+
+TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
+  static const struct {
+    std::vector<const char*> words;
+    const char* error;
+  } cases[] = {
+      {{"--config"},
+       "Option --config needs the path of the configuration file"},
+      {{"--config="},
+       "Option --config needs the path of the configuration file"},
+      {{"--config", ""},
+       "Option --config needs the path of the configuration file"},
+      {{"--data-folder"}, "Option --data-folder needs the path of a folder"},
+      {{"--data-folder="}, "Option --data-folder needs the path of a folder"},
+  };
+  for (const auto& row : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(row.words, &error)) << row.error;
+    EXPECT_EQ(error, row.error);
   }
 }
 

@@ -45,21 +45,26 @@ std::string bindFailureDetail(const std::string& linuxReason) {
 
 class ServiceHostTest : public ::testing::Test {
  protected:
-  // Starts the service with `links` on the test's port.
+  // Starts the service with `links` on the test's port: until a service
+  // has listened, port 0, which lets the system choose a free one.
   std::unique_ptr<ChildProcess> start(const std::vector<LinkConfig>& links) {
     writeConfig(dir_, multiInstanceConfig(port_, links));
     return startService(dir_);
   }
 
-  // Starts it as service_ and waits for its listener line.
+  // Starts it as service_, waits for its listener line and takes the port
+  // it listens on as the test's.
   void startListening(const std::vector<LinkConfig>& links) {
     service_ = start(links);
     ASSERT_TRUE(service_->waitFor(Stream::kErr, "Socket connection successful"))
-        << "no listener line";
+        << "no listener line: " << service_->output(Stream::kOut)
+        << service_->output(Stream::kErr);
+    port_ = listeningPort(*service_);
+    ASSERT_GT(port_, 0);
   }
 
   TempDir dir_;
-  int port_ = freePort();
+  int port_ = 0;
   std::unique_ptr<ChildProcess> service_;
 };
 
@@ -104,6 +109,7 @@ TEST_F(ServiceHostTest, ConfigOptionNamesTheFileToRead) {
   auto service = startService(run, {"--config", servicePath(configFile)});
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
+  port_ = listeningPort(*service);
   EXPECT_EQ(resultOf(roundTrip(port_, printRequest())), "Bad Com: 009");
   EXPECT_TRUE(fileExists(run.file("RECV.log")));
   EXPECT_FALSE(fileExists(dir_.file("etc/RECV.log")));
@@ -171,18 +177,15 @@ TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.settings);
     TempDir dir;
-    int port = freePort();
-    writeConfig(dir,
-                multiInstanceConfig(port, {{1, dir.path()}}, row.settings));
+    writeConfig(dir, multiInstanceConfig(0, {{1, dir.path()}}, row.settings));
     auto service = startListeningService(dir);
     ASSERT_NE(service, nullptr) << "no listener line";
+    int port = listeningPort(*service);
+    ASSERT_GT(port, 0);
     std::string exposure = row.exposure;
     exposure.replace(exposure.find("%d"), 2, std::to_string(port));
-    // Standard output is a pipe of its own, read apart from the listener
-    // line's.
-    ASSERT_TRUE(service->waitFor(Stream::kOut, exposure));
     EXPECT_EQ(service->output(Stream::kOut),
-              serviceText("ComPort: 1, ServerPort: " + std::to_string(port) +
+              serviceText("ComPort: 1, ServerPort: 0"
                           ", Vesk1WaitTimeout: 10000, WorkingDir: " +
                           servicePath(dir.path()) + "\nListening on " +
                           exposure + "\n"));
@@ -250,10 +253,10 @@ TEST_F(ServiceHostTest, ServerAddressBindsThatAddressOnly) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.settings);
     TempDir dir;
-    int port = freePort();
-    writeConfig(dir, multiInstanceConfig(port, {}, row.settings));
+    writeConfig(dir, multiInstanceConfig(0, {}, row.settings));
     auto service = startListeningService(dir);
     ASSERT_NE(service, nullptr) << "no listener line";
+    int port = listeningPort(*service);
 
     EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
     EXPECT_EQ(connects("127.0.0.2", port), row.answersOnOtherLoopback);

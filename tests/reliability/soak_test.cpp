@@ -1,5 +1,5 @@
 // Nothing lost under load: a small soak in every test run. The full-size
-// soak is the command scripts/soak.sh.
+// soak is the command scripts/test.sh soak.
 #include "tests/reliability/soak.h"
 
 #include <gtest/gtest.h>

@@ -126,9 +126,9 @@ class ContractTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    port_ = freePort();
-    writeConfig(*dir_, multiInstanceConfig(port_, {{1, dir_->path()}}));
+    writeConfig(*dir_, multiInstanceConfig(0, {{1, dir_->path()}}));
     service_ = startListeningService(*dir_).release();
+    if (service_ != nullptr) port_ = listeningPort(*service_);
   }
 
   static void TearDownTestSuite() {

@@ -109,9 +109,11 @@ class HttpTest : public ::testing::Test {
   // Starts the service with printer 1 in the test's directory; `settings`
   // stand after its ServerPort.
   void startService(const std::string& settings = "") {
-    writeConfig(dir_, multiInstanceConfig(port_, {{1, dir_.path()}}, settings));
+    writeConfig(dir_, multiInstanceConfig(0, {{1, dir_.path()}}, settings));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
+    port_ = listeningPort(*service_);
+    ASSERT_GT(port_, 0);
   }
 
   std::string exchange(const std::string& request) {
@@ -119,7 +121,7 @@ class HttpTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  int port_ = freePort();
+  int port_ = 0;
   std::unique_ptr<ChildProcess> service_;
 };
 

@@ -17,8 +17,8 @@ size_t headingLevel(const std::string& line) {
 
 }  // namespace
 
-std::string shellBlocks(const std::string& docFile,
-                        const std::string& heading) {
+std::string codeBlocks(const std::string& docFile, const std::string& heading,
+                       const std::string& language) {
   std::string path = std::string(VARNOLT_DOCS_DIR) + "/" + docFile;
   if (!fileExists(path)) throw std::runtime_error("no " + path);
   std::istringstream lines(readFile(path));
@@ -27,15 +27,15 @@ std::string shellBlocks(const std::string& docFile,
   size_t sectionLevel = 0;
   bool inSection = false;
   bool inFence = false;
-  bool inShell = false;
+  bool inWanted = false;
   while (std::getline(lines, line)) {
     if (line.rfind("```", 0) == 0) {
       inFence = !inFence;
-      inShell = inFence && inSection && line == "```sh";
+      inWanted = inFence && inSection && line == "```" + language;
       continue;
     }
     if (inFence) {
-      if (inShell) blocks += line + "\n";
+      if (inWanted) blocks += line + "\n";
       continue;
     }
     size_t level = headingLevel(line);
@@ -47,8 +47,8 @@ std::string shellBlocks(const std::string& docFile,
     }
   }
   if (blocks.empty()) {
-    throw std::runtime_error("no sh block under \"" + heading + "\" in " +
-                             path);
+    throw std::runtime_error("no " + language + " block under \"" + heading +
+                             "\" in " + path);
   }
   return blocks;
 }

@@ -41,14 +41,14 @@ class WatcherServiceTest : public ::testing::Test {
       std::snprintf(name, sizeof name, "SR_ERR.%03d", comPort);
       writeFile(drv(name), "");
     }
-    port_ = freePort();
-    writeConfig(dir_, multiInstanceConfig(port_, links));
+    writeConfig(dir_, multiInstanceConfig(0, links));
     service_ = startListeningService(dir_);
     ASSERT_NE(service_, nullptr) << "no listener line";
     // The loader's lines and the start line after them come on the other
     // stream and may still be on their way; the tests look at what follows.
     ASSERT_TRUE(service_->waitFor(Stream::kOut,
                                   serviceText(", allowed origins: any\n")));
+    port_ = listeningPort(*service_);
     from_ = service_->output(Stream::kOut).size();
   }
 

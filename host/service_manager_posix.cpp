@@ -1,0 +1,65 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "host/service_host.h"
+#include "host/service_manager.h"
+
+namespace host {
+namespace {
+
+// Sleeps until SIGTERM arrives, then asks for the stop. A second SIGTERM
+// stays blocked and pending, so it changes nothing; SIGKILL still ends the
+// process.
+void awaitTermination(sigset_t signals) {
+  int signal = 0;
+  // sigwait() fails only for a set of signals that is not valid.
+  if (sigwait(&signals, &signal) == 0) requestStop();
+}
+
+}  // namespace
+
+void runUnderServiceManager(const CommandLine& commandLine) {
+  if (!commandLine.dataFolder.empty() &&
+      chdir(commandLine.dataFolder.c_str()) != 0) {
+    int error = errno;
+    std::fprintf(stderr, "Unable to enter the data folder %s. Error=%d (%s)\n",
+                 commandLine.dataFolder.c_str(), error, std::strerror(error));
+    std::exit(1);
+  }
+  // Blocked before any other thread exists, so that every thread inherits
+  // the mask and SIGTERM reaches only the one thread that waits for it.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(awaitTermination, signals).detach();
+
+  static RunObserver console;
+  runService(commandLine, console);
+}
+
+// The Debian package's scripts create the service's user and folder.
+int setUpService(const CommandLine&) {
+  std::fprintf(stderr,
+               "--set-up-service is for the Windows installer; on this system "
+               "the package sets the service up\n");
+  return 1;
+}
+
+const char* serviceManagerHelp() {
+  return R"(
+SIGTERM, which systemd sends to stop a service, stops it in order: it accepts
+no more connections, calls in progress finish within their time-outs (the
+stop's grace at most), calls that have not handed their receipt to the driver
+yet end with "ERROR: Vesk not ready!", and it ends with status 0. Ctrl+C ends
+it at once.
+)";
+}
+
+}  // namespace host

@@ -1,0 +1,365 @@
+// windows.h first: the others use its types.
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "host/service_host.h"
+#include "host/service_manager.h"
+
+namespace host {
+namespace {
+
+// The name a service control manager knows the service by when it gives
+// none; an installed service is told its own.
+constexpr char kServiceName[] = "Varnolt";
+// The folder under ProgramData that holds the configuration and the logs of
+// the service, unless its command line names another.
+constexpr char kDataFolderName[] = "Varnolt";
+// The configuration the installer places beside the program, copied into a
+// data folder that has none.
+constexpr char kExampleConfigName[] = "Varnolt.exe.config.example";
+constexpr char kConfigName[] = "Varnolt.exe.config";
+// The data folder's access: full control for SYSTEM, which the service runs
+// as, and for administrators, read for users; protected, so that
+// ProgramData's own rights, which let any user add files, do not apply. The
+// entries are inherited by the files and folders in it.
+constexpr char kDataFolderRights[] =
+    "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// After a crash the manager starts the service again after a minute, each
+// time; a day without a crash starts the count again.
+constexpr DWORD kRestartDelayMs = 60000;
+constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
+// Where the console lines of the service go, in its data folder.
+constexpr char kLogFileName[] = "Varnolt.log";
+// How long a configured serverAddress that is not up yet is waited for at
+// start: at boot the network may get its address after the service starts.
+constexpr DWORD kAddressWaitMs = 60000;
+// How long the manager should allow for the start-up before it takes the
+// service for hung: loading the configuration, opening each working
+// directory and binding the port, with the wait for its address.
+constexpr DWORD kStartWaitHintMs = kAddressWaitMs + 30000;
+// How long the manager should allow, beyond the calls' grace, for the
+// watchers to stop and the process to end.
+constexpr DWORD kStopMarginMs = 10000;
+
+// Tells the service control manager the state of the service. Called by the
+// service's own thread and by the control handler, which the manager runs on
+// the process's first thread, so each report is made whole under a lock.
+class ServiceStatusReporter final : public RunObserver {
+ public:
+  bool registerHandler(const char* serviceName) {
+    handle_ =
+        RegisterServiceCtrlHandlerExA(serviceName, handleControl, nullptr);
+    return handle_ != nullptr;
+  }
+
+  // `exitCode` is the service's own exit status: 0, or the status a console
+  // program would end with, given as a service-specific code.
+  void report(DWORD state, DWORD waitHintMs, int exitCode = 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted =
+        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN
+                                 : 0;
+    status.dwWin32ExitCode =
+        exitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+    status.dwServiceSpecificExitCode = static_cast<DWORD>(exitCode);
+    bool pending =
+        state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+    status.dwCheckPoint = pending ? ++checkPoint_ : 0;
+    status.dwWaitHint = waitHintMs;
+    // A report the manager refuses leaves it with the last one; nothing here
+    // could make it take this one.
+    SetServiceStatus(handle_, &status);
+  }
+
+  void serving() override { report(SERVICE_RUNNING, 0); }
+
+  void stopping(std::chrono::milliseconds grace) override {
+    report(SERVICE_STOP_PENDING,
+           static_cast<DWORD>(grace.count()) + kStopMarginMs);
+  }
+
+  void ending(int status) override { report(SERVICE_STOPPED, 0, status); }
+
+  std::chrono::milliseconds addressWait() const override {
+    return std::chrono::milliseconds(kAddressWaitMs);
+  }
+
+ private:
+  static DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
+    switch (control) {
+      case SERVICE_CONTROL_STOP:
+      case SERVICE_CONTROL_SHUTDOWN:
+        // The serving thread reports STOP_PENDING within moments, once it has
+        // closed the listener, so that a manager that sees it knows no
+        // connection is accepted any more.
+        requestStop();
+        return NO_ERROR;
+      case SERVICE_CONTROL_INTERROGATE:
+        return NO_ERROR;
+      default:
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+  }
+
+  std::mutex mutex_;
+  SERVICE_STATUS_HANDLE handle_ = nullptr;
+  DWORD checkPoint_ = 0;
+};
+
+ServiceStatusReporter reporter;
+// The process's command line, for the service's thread; set before the
+// dispatcher starts it.
+CommandLine serviceCommandLine;
+
+// ProgramData's Varnolt folder; empty when the system does not say where
+// ProgramData is.
+std::string defaultDataFolder() {
+  char programData[MAX_PATH];
+  if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr,
+                       SHGFP_TYPE_CURRENT, programData) != S_OK) {
+    return "";
+  }
+  return std::string(programData) + "\\" + kDataFolderName;
+}
+
+// Makes the data folder the current directory, creating it when `create` and
+// it does not exist yet (an installer creates it with its access rights;
+// created here it inherits those of the folder it is in).
+bool enterDataFolder(const std::string& folder, bool create) {
+  if (folder.empty()) return false;
+  if (create && !CreateDirectoryA(folder.c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
+    return false;
+  }
+  return SetCurrentDirectoryA(folder.c_str()) != 0;
+}
+
+// A service has no console: its lines are appended to the log file in the
+// data folder, each as soon as it is written, in the text mode the console
+// has. A runtime that cannot reopen a stream that has no handle (Wine's)
+// leaves the lines unwritten; the service runs all the same, as a console
+// program does whose console has gone.
+void sendConsoleToLog() {
+  if (std::freopen(kLogFileName, "a", stdout) == nullptr) return;
+  if (std::freopen(kLogFileName, "a", stderr) == nullptr) return;
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+// The service's thread, started by the dispatcher; `arguments[0]` is the
+// name the service is installed under.
+void WINAPI serviceMain(DWORD count, char** arguments) {
+  const char* name = count > 0 ? arguments[0] : kServiceName;
+  // Without its handler the service cannot say anything to the manager,
+  // which then sees it fail to start.
+  if (!reporter.registerHandler(name)) std::_Exit(1);
+  reporter.report(SERVICE_START_PENDING, kStartWaitHintMs);
+  std::string folder = serviceCommandLine.dataFolder.empty()
+                           ? defaultDataFolder()
+                           : serviceCommandLine.dataFolder;
+  // The failure cannot be written to the log, which lives in that folder;
+  // the exit code in the service's status tells it.
+  if (!enterDataFolder(folder, true)) {
+    reporter.ending(1);
+    std::_Exit(1);
+  }
+  sendConsoleToLog();
+  runService(serviceCommandLine, reporter);
+}
+
+// The system's record of process `id`; false when it has none.
+bool findProcess(HANDLE snapshot, DWORD id, PROCESSENTRY32* entry) {
+  entry->dwSize = sizeof *entry;
+  for (BOOL more = Process32First(snapshot, entry); more;
+       more = Process32Next(snapshot, entry)) {
+    if (entry->th32ProcessID == id) return true;
+  }
+  return false;
+}
+
+// True when the service control manager started this process: its parent is
+// services.exe. Asking the manager itself (the dispatcher's refusal) is no
+// test, since outside a service it may take seconds to refuse.
+bool startedByServiceManager() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 entry;
+  bool started = findProcess(snapshot, GetCurrentProcessId(), &entry) &&
+                 findProcess(snapshot, entry.th32ParentProcessID, &entry) &&
+                 _stricmp(entry.szExeFile, "services.exe") == 0;
+  CloseHandle(snapshot);
+  return started;
+}
+
+}  // namespace
+
+void runUnderServiceManager(const CommandLine& commandLine) {
+  if (startedByServiceManager()) {
+    serviceCommandLine = commandLine;
+    std::string name = kServiceName;
+    SERVICE_TABLE_ENTRYA services[] = {{name.data(), serviceMain},
+                                       {nullptr, nullptr}};
+    // Returns once the service has ended, which runService() does by ending
+    // the process itself, or when the manager does not take the process for
+    // one of its services.
+    BOOL dispatched = StartServiceCtrlDispatcherA(services);
+    std::_Exit(dispatched ? 0 : 1);
+  }
+
+  if (!commandLine.dataFolder.empty() &&
+      !enterDataFolder(commandLine.dataFolder, false)) {
+    std::fprintf(stderr, "Unable to enter the data folder %s. GLE=%lu\n",
+                 commandLine.dataFolder.c_str(), GetLastError());
+    std::_Exit(1);
+  }
+  static RunObserver console;
+  runService(commandLine, console);
+}
+
+namespace {
+
+// The folder that holds this program.
+std::string programFolder() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length == sizeof path) return "";
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of('\\'));
+}
+
+bool restrictDataFolder(const std::string& folder) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          kDataFolderRights, SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  DWORD error = ERROR_INVALID_SECURITY_DESCR;
+  if (GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
+      present) {
+    std::string path = folder;
+    error = SetNamedSecurityInfoA(
+        path.data(), SE_FILE_OBJECT,
+        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, dacl, nullptr);
+  }
+  LocalFree(descriptor);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+// Restart after a crash. Returns the system's error code, 0 on success.
+DWORD setRecoveryActions() {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return GetLastError();
+  // Restarting is one of the service's actions only with the right to start
+  // it.
+  SC_HANDLE service = OpenServiceA(manager, kServiceName,
+                                   SERVICE_CHANGE_CONFIG | SERVICE_START);
+  DWORD error = ERROR_SUCCESS;
+  if (service == nullptr) {
+    error = GetLastError();
+  } else {
+    SC_ACTION restart[3] = {{SC_ACTION_RESTART, kRestartDelayMs},
+                            {SC_ACTION_RESTART, kRestartDelayMs},
+                            {SC_ACTION_RESTART, kRestartDelayMs}};
+    SERVICE_FAILURE_ACTIONSA actions{};
+    actions.dwResetPeriod = kFailureCountResetSeconds;
+    actions.cActions = 3;
+    actions.lpsaActions = restart;
+    if (!ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS,
+                               &actions)) {
+      error = GetLastError();
+    }
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+  return error;
+}
+
+}  // namespace
+
+int setUpService(const CommandLine& commandLine) {
+  std::string folder = commandLine.dataFolder.empty() ? defaultDataFolder()
+                                                      : commandLine.dataFolder;
+  if (folder.empty() || (!CreateDirectoryA(folder.c_str(), nullptr) &&
+                         GetLastError() != ERROR_ALREADY_EXISTS)) {
+    std::fprintf(stderr, "Unable to create the data folder %s. GLE=%lu\n",
+                 folder.c_str(), GetLastError());
+    return 1;
+  }
+  if (!restrictDataFolder(folder)) {
+    std::fprintf(stderr,
+                 "Unable to set the access rights of the data folder %s. "
+                 "GLE=%lu\n",
+                 folder.c_str(), GetLastError());
+    return 1;
+  }
+  std::printf("Data folder %s: changed only by SYSTEM and administrators\n",
+              folder.c_str());
+
+  // Never over a configuration that is there: it is the shop's.
+  std::string config = folder + "\\" + kConfigName;
+  std::string example = programFolder() + "\\" + kExampleConfigName;
+  if (CopyFileA(example.c_str(), config.c_str(), TRUE)) {
+    std::printf("Example configuration written to %s\n", config.c_str());
+  } else if (GetLastError() == ERROR_FILE_EXISTS) {
+    std::printf("Configuration %s kept\n", config.c_str());
+  } else {
+    std::fprintf(stderr, "Unable to write %s from %s. GLE=%lu\n",
+                 config.c_str(), example.c_str(), GetLastError());
+    return 1;
+  }
+
+  // A service that restarts by hand only still serves; so this one is only
+  // said.
+  DWORD error = setRecoveryActions();
+  if (error == ERROR_SUCCESS) {
+    std::printf("Service %s restarts %lu s after a crash\n", kServiceName,
+                kRestartDelayMs / 1000);
+  } else {
+    std::fprintf(stderr,
+                 "Unable to set the recovery actions of service %s. GLE=%lu\n",
+                 kServiceName, error);
+  }
+  return 0;
+}
+
+const char* serviceManagerHelp() {
+  return R"(
+Started by the service control manager it runs as the Windows service
+"Varnolt": its data folder is %ProgramData%\Varnolt unless --data-folder
+names another, its progress lines go to Varnolt.log there, a start-up failure
+stops the service with its exit status as the service-specific exit code, and
+the stop and shutdown controls stop it in order: it accepts no more
+connections, calls in progress finish within their time-outs (the stop's
+grace at most), calls that have not handed their receipt to the driver yet
+end with "ERROR: Vesk not ready!", and it ends with exit code 0. Started from
+a console it runs as a console program, which Ctrl+C or closing the window
+ends at once.
+
+  --set-up-service   as the installer does once the service "Varnolt"
+                     exists: makes the data folder changeable only by
+                     SYSTEM and administrators, writes the example
+                     configuration there when it holds none, and sets the
+                     service to restart after a crash
+)";
+}
+
+}  // namespace host
