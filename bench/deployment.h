@@ -42,7 +42,7 @@ class Deployment final {
   int port() const { return port_; }  // 0 without a server
   // The CA certificate that a TLS client trusts; empty for plain HTTP.
   const std::string& authority() const { return authority_; }
-  int serverPid() const;              // 0 without a server
+  int serverPid() const;  // 0 without a server
   std::vector<int> simulatorPids() const;
   // The loaded printers' COM ports and working directories, in port order.
   const std::vector<int>& printers() const { return printers_; }

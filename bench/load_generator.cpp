@@ -1,5 +1,7 @@
 #include "bench/load_generator.h"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 
 #include "tests/support/loopback.h"
@@ -39,23 +41,35 @@ bool postOnce(int port, const std::string& request,
 
 const char kBenchTicket[] = "Bench receipt\\nTotal 1.00";
 
-std::string printRequest(int printer) {
+std::string printRequest(int printer, const std::string& key) {
   return testing_support::httpPost(
-      testing_support::printEnvelope(kBenchTicket, printer));
+      testing_support::printEnvelope(kBenchTicket, printer),
+      key.empty() ? "" : "Idempotency-Key: \"" + key + "\"\r\n");
 }
 
 Round loadServer(int port, const std::vector<int>& printers, int clients,
-                 const RunLimits& limits, const std::string& authority) {
+                 const RunLimits& limits, const LoadOptions& options) {
   std::vector<std::string> requests;
   for (int client = 0; client < clients; ++client) {
     requests.push_back(printRequest(printers[client % printers.size()]));
   }
   std::unique_ptr<testing_support::TlsClient> tls;
-  if (!authority.empty()) {
-    tls = std::make_unique<testing_support::TlsClient>(authority);
+  if (!options.authority.empty()) {
+    tls = std::make_unique<testing_support::TlsClient>(options.authority);
   }
+  // Keys never repeat within a run, across rounds and services too; the
+  // time of the round keeps them apart from those of an earlier run.
+  static std::atomic<long> lastKey{0};
+  const std::string keyPrefix =
+      "bench-" +
+      std::to_string(
+          std::chrono::system_clock::now().time_since_epoch().count()) +
+      "-";
   return measure(clients, limits, [&](int client) {
-    return postOnce(port, requests[client], tls.get());
+    if (!options.keyed) return postOnce(port, requests[client], tls.get());
+    std::string key = keyPrefix + std::to_string(++lastKey);
+    return postOnce(port, printRequest(printers[client % printers.size()], key),
+                    tls.get());
   });
 }
 

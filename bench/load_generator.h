@@ -19,13 +19,22 @@ namespace bench {
 // The receipt every benchmark request carries.
 extern const char kBenchTicket[];
 
+// How the requests of a round are sent.
+struct LoadOptions {
+  // A CA certificate file: every request goes over TLS, a handshake each,
+  // trusting that authority. Empty: plain HTTP.
+  std::string authority;
+  // Every request carries an Idempotency-Key header of its own, as a client
+  // that sends a fresh key with each print does.
+  bool keyed = false;
+};
+
 // Runs a round of `clients` threads against 127.0.0.1:`port`; client i
-// prints on printers[i % printers.size()]. With an `authority` (a CA
-// certificate file) every request goes over TLS, a handshake each, trusting
-// that authority. A request counts as failed when it cannot connect or its
-// reply is not a 200 with a result. REQUIRES: printers is not empty.
+// prints on printers[i % printers.size()]. A request counts as failed when
+// it cannot connect or its reply is not a 200 with a result. REQUIRES:
+// printers is not empty.
 Round loadServer(int port, const std::vector<int>& printers, int clients,
-                 const RunLimits& limits, const std::string& authority = "");
+                 const RunLimits& limits, const LoadOptions& options = {});
 
 // Connections opened and left open: silent ones, or ones that have sent a
 // print request and wait for its reply. Closed when the object goes.
@@ -47,8 +56,9 @@ class HeldConnections final {
   std::vector<std::unique_ptr<testing_support::Connection>> connections_;
 };
 
-// The HTTP request that prints kBenchTicket on `printer`.
-std::string printRequest(int printer);
+// The HTTP request that prints kBenchTicket on `printer`, with the
+// Idempotency-Key header `key` unless that is empty.
+std::string printRequest(int printer, const std::string& key = "");
 
 }  // namespace bench
 

@@ -111,6 +111,29 @@ void compareTls(const Settings& settings, const Storage& storage,
   noteEnded("TLS service", *tls, results);
 }
 
+// One service's prints without and with an idempotency key, side by side,
+// at one printer and one client (each print's flush of its key adds to its
+// latency) and at the largest printer count with a client per printer (the
+// flushes of several printers overlap).
+void compareKeys(const Settings& settings, const Storage& storage,
+                 Results* results) {
+  const int largest = settings.printerCounts.back();
+  for (int printers : {1, largest}) {
+    auto service = Deployment::service(storage, printers, 0);
+    std::vector<Contender> contenders;
+    for (bool keyed : {false, true}) {
+      contenders.push_back(serverContender(
+          *service, keyed ? kServiceKeyed : kService, storage.name, printers,
+          printers, settings.limits, keyed));
+    }
+    for (RunRow& row : compare(contenders, settings.rounds)) {
+      progress(runName(row));
+      results->keyRuns.push_back(std::move(row));
+    }
+    noteEnded("keyed prints on " + storage.name, *service, results);
+  }
+}
+
 }  // namespace
 
 Results runBenchmark(const Settings& settings) {
@@ -139,6 +162,12 @@ Results runBenchmark(const Settings& settings) {
                runName(results.stalls.back().without) + " without, " +
                runName(results.stalls.back().with) + " with");
     });
+  }
+  if (settings.runs("keys")) {
+    for (const Storage& storage : settings.storages) {
+      attempt(&results, "keyed prints on " + storage.name,
+              [&] { compareKeys(settings, storage, &results); });
+    }
   }
   if (settings.runs("tls")) {
     attempt(&results, "TLS against plain",

@@ -16,6 +16,7 @@ struct Results {
   std::vector<RunRow> runs;
   std::vector<StallResult> stalls;  // one per storage
   std::vector<RunRow> tlsRuns;      // the service with and without TLS
+  std::vector<RunRow> keyRuns;  // the service's prints with and without keys
   SilentResult silent;
   SilentResult silentTls;
   long idleTicks = -1;

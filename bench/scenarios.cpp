@@ -56,10 +56,12 @@ const char kService[] = "service";
 const char kEcho[] = "A: echo server";
 const char kExchangeLoop[] = "B: exchange loop";
 const char kServiceTls[] = "service over TLS";
+const char kServiceKeyed[] = "service, keyed prints";
 
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
-                          int printers, int clients, const RunLimits& limits) {
+                          int printers, int clients, const RunLimits& limits,
+                          bool keyed) {
   Contender contender;
   contender.row.system = system;
   contender.row.storage = storage;
@@ -68,9 +70,9 @@ Contender serverContender(const Deployment& deployment,
   std::vector<int> targets = deployment.printers();
   if (targets.empty()) targets.push_back(1);
   int port = deployment.port();
-  std::string authority = deployment.authority();
-  contender.round = [port, targets, clients, limits, authority] {
-    return loadServer(port, targets, clients, limits, authority);
+  LoadOptions options{deployment.authority(), keyed};
+  contender.round = [port, targets, clients, limits, options] {
+    return loadServer(port, targets, clients, limits, options);
   };
   contender.serverPid = deployment.serverPid();
   contender.simulatorPids = deployment.simulatorPids();

@@ -18,7 +18,7 @@ std::string usage() {
          "/dev/shm)\n"
          "  --only PART  run only this part (service, echo, exchange, stall, "
          "tls, "
-         "silent); may be repeated\n";
+         "keys, silent); may be repeated\n";
 }
 
 bool Settings::runs(const std::string& part) const {

@@ -29,7 +29,7 @@ struct Settings {
   std::vector<Storage> storages;
   std::string outputPath;
   // The parts to run ("service", "echo", "exchange", "stall", "tls",
-  // "silent");
+  // "keys", "silent");
   // empty runs them all.
   std::vector<std::string> only;
 

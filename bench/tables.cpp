@@ -59,6 +59,12 @@ Table tlsTable(const Results& results) {
   return table;
 }
 
+Table keysTable(const Results& results) {
+  Table table = runColumns();
+  for (const RunRow& row : results.keyRuns) addRunRow(&table, row);
+  return table;
+}
+
 void addSilentRow(Table* table, const char* listener,
                   const SilentResult& silent, size_t contextSize) {
   if (silent.connections == 0) return;
@@ -137,6 +143,10 @@ Report makeReport(const Settings& settings, const Results& results) {
                   stallTable(results));
   report.addTable("TLS against plain (a handshake per request, RSA-2048)",
                   tlsTable(results));
+  report.addTable(
+      "Idempotency keys (a fresh key with every print against none; the key "
+      "journal on the same storage)",
+      keysTable(results));
   report.addTable("Silent connections", silentTable(results));
   Table idle({"Seconds", "Service CPU ticks"});
   idle.addRow(
@@ -149,7 +159,9 @@ Report makeReport(const Settings& settings, const Results& results) {
       "marked reference are no targets: they set the service against the "
       "echo server and the exchange loop run one after the other, the most "
       "that one client per printer can get when each request's HTTP part "
-      "and its exchange follow each other.");
+      "and its exchange follow each other. The keyed prints on disk are "
+      "references too: each waits for one flush of the key journal to the "
+      "device, which takes what the device takes.");
   if (!results.problems.empty()) {
     std::string text = "## Not measured\n";
     for (const std::string& problem : results.problems) {

@@ -80,6 +80,38 @@ void addStallTargets(const StallResult& stall, std::vector<Target>* targets) {
        1 + kStallLoss, true});
 }
 
+const RunRow* findKeyRun(const Results& results, const std::string& system,
+                         const std::string& storage, int printers) {
+  for (const RunRow& row : results.keyRuns) {
+    if (row.system == system && row.storage == storage &&
+        row.printers == printers) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Keyed prints against unkeyed ones on the same service. In memory the key's
+// flush costs nothing, so what is left is the journal's own work; on disk
+// the flush takes what the device takes, which no code of ours can shorten,
+// so that row is a reference.
+void addKeyTargets(const Results& results, const Storage& storage, int printers,
+                   std::vector<Target>* targets) {
+  const RunRow* plain = findKeyRun(results, kService, storage.name, printers);
+  const RunRow* keyed =
+      findKeyRun(results, kServiceKeyed, storage.name, printers);
+  if (plain == nullptr || keyed == nullptr) return;
+  Target target{"keyed req/s vs unkeyed, " + std::to_string(printers) +
+                    " printers, " + storage.name,
+                perSecond(keyed->load.requestsPerSecond()) + " / " +
+                    perSecond(plain->load.requestsPerSecond()),
+                keyed->load.requestsPerSecond() /
+                    std::max(plain->load.requestsPerSecond(), 1e-9),
+                kThroughputShare, false};
+  target.reference = storage.name == "disk";
+  targets->push_back(target);
+}
+
 }  // namespace
 
 std::vector<Target> evaluateTargets(const Settings& settings,
@@ -92,6 +124,11 @@ std::vector<Target> evaluateTargets(const Settings& settings,
   }
   for (const StallResult& stall : results.stalls) {
     addStallTargets(stall, &targets);
+  }
+  for (const Storage& storage : settings.storages) {
+    for (int printers : {1, settings.printerCounts.back()}) {
+      addKeyTargets(results, storage, printers, &targets);
+    }
   }
   if (results.silent.connections > 0) {
     double perConnection =

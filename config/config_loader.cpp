@@ -92,6 +92,14 @@ const Setting<ListenerSettings> kListenerSettings[] = {
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.logs.receipts = toBoolean(text, name);
      }},
+    {"idempotencyKeyRetention", "IdempotencyKeyRetention", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.keys.retentionSeconds = toIntegerAtLeast(text, 1, name);
+     }},
+    {"idempotencyKeyLimit", "IdempotencyKeyLimit", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.keys.maxKeys = toIntegerAtLeast(text, 1, name);
+     }},
     {"stopGracePeriod", "StopGracePeriod", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.stopGracePeriod = toGracePeriod(text, name);

@@ -15,8 +15,10 @@
 // serverAddress), bound what one client may take (client_limits.h:
 // requestTimeout, handshakeTimeout, maxConnections and
 // maxConnectionsPerAddress), bound and keep private the engine's logs
-// (log_settings.h: logFileSize, logFileCount and logReceipts), and give an
-// orderly stop its grace (stopGracePeriod), each optional in both layouts.
+// (log_settings.h: logFileSize, logFileCount and logReceipts), keep the
+// print calls' idempotency keys for another time or number (key_settings.h:
+// idempotencyKeyRetention and idempotencyKeyLimit), and give an orderly
+// stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -27,6 +29,7 @@
 
 #include "config/access_settings.h"
 #include "config/client_limits.h"
+#include "config/key_settings.h"
 #include "config/log_settings.h"
 #include "config/tls_settings.h"
 #include "instances/instance_table.h"
@@ -46,6 +49,7 @@ struct ListenerSettings {
   TlsSettings tls;
   AccessSettings access;
   ClientLimits limits;
+  KeySettings keys;
   LogSettings logs;
   // Milliseconds an orderly stop waits at most for the calls in progress
   // (stopGracePeriod, optional, 0 or more).

@@ -3,26 +3,13 @@
 #include "config/xml_reader.h"
 
 namespace config {
-namespace {
-
-int32_t toIntegerAtLeast(const std::string& text, int32_t least,
-                         const char* settingName, int line) {
-  int32_t value = toInteger(text);
-  if (value < least) {
-    failReading("Could not use \"" + text + "\" for " + settingName, __FILE__,
-                line, ": it must be " + std::to_string(least) + " or more");
-  }
-  return value;
-}
-
-}  // namespace
 
 int32_t toLogFileSize(const std::string& text, const char* settingName) {
-  return toIntegerAtLeast(text, 0, settingName, __LINE__);
+  return toIntegerAtLeast(text, 0, settingName);
 }
 
 int32_t toLogFileCount(const std::string& text, const char* settingName) {
-  return toIntegerAtLeast(text, 1, settingName, __LINE__);
+  return toIntegerAtLeast(text, 1, settingName);
 }
 
 bool toBoolean(const std::string& text, const char* settingName) {

@@ -109,6 +109,16 @@ int32_t toInteger(const std::string& text) {
   return value;
 }
 
+int32_t toIntegerAtLeast(const std::string& text, int32_t least,
+                         const char* settingName) {
+  int32_t value = toInteger(text);
+  if (value < least) {
+    failReading("Could not use \"" + text + "\" for " + settingName, __FILE__,
+                __LINE__, ": it must be " + std::to_string(least) + " or more");
+  }
+  return value;
+}
+
 void forEachChildElement(
     const TiXmlElement& parent,
     const std::function<void(const TiXmlElement&)>& visit) {

@@ -5,11 +5,11 @@
 #ifndef CONFIG_XML_READER_H_
 #define CONFIG_XML_READER_H_
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <tinyxml.h>
 
 namespace config {
 
@@ -40,6 +40,13 @@ std::string requiredAttribute(const TiXmlElement& element, const char* name);
 // \"<text>\" to target type" when there is no digit or the number does not
 // fit.
 int32_t toInteger(const std::string& text);
+
+// Converts `text` as toInteger() does, for the setting `settingName` whose
+// value must be `least` or more. Throws "Could not use \"<text>\" for
+// <settingName>" with what it must be when it is less, and toInteger()'s
+// message when it is no number.
+int32_t toIntegerAtLeast(const std::string& text, int32_t least,
+                         const char* settingName);
 
 // Calls `visit` for each child element of `parent` in document order,
 // skipping comments, text and declarations. Throws "Type is unsupported" at

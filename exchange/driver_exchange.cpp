@@ -1,7 +1,10 @@
 #include "exchange/driver_exchange.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "exchange/replace_all.h"
 #include "instances/exchange_names.h"
@@ -31,13 +34,53 @@ bool beginsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The milliseconds left of a wait that may last `limitMs` from its start;
+// platform::kInfinite never runs out.
+class WaitLimit final {
+ public:
+  explicit WaitLimit(uint32_t limitMs)
+      : unlimited_(limitMs == platform::kInfinite),
+        deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(unlimited_ ? 0 : limitMs)) {}
+
+  void lift() { unlimited_ = true; }
+
+  uint32_t remainingMs() const {
+    if (unlimited_) return platform::kInfinite;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+  }
+
+ private:
+  bool unlimited_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// Opens `path` through `stream`, trying again while another program holds
+// the file (on Windows an anti-virus, backup or indexing program may),
+// within the link's time-out.
+bool openRequestFile(platform::TextWriteStream& stream, const std::string& path,
+                     const WaitLimit& limit) {
+  while (!stream.open(path)) {
+    uint32_t remainingMs = limit.remainingMs();
+    if (!stream.busy() || remainingMs == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        std::min(remainingMs, platform::kBusyFileRetryMs)));
+  }
+  return true;
+}
+
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
 std::optional<std::string> writeRequest(
     const instances::DriverInstance& instance, const std::string& receipt) {
   platform::TextWriteStream stream;
+  WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
-  if (!stream.open(receiptPath)) return "Bad SR_DATI: " + receiptPath;
+  if (!openRequestFile(stream, receiptPath, limit)) {
+    return "Bad SR_DATI: " + receiptPath;
+  }
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
@@ -48,7 +91,9 @@ std::optional<std::string> writeRequest(
     platform::removeFile(receiptPath);
     return "Bad SR_START: " + passwordPath;
   }
-  if (!stream.open(passwordPath)) return "Bad SR_START: " + passwordPath;
+  if (!openRequestFile(stream, passwordPath, limit)) {
+    return "Bad SR_START: " + passwordPath;
+  }
   stream.write(instance.password);
   // A failure of the password file itself goes unnoticed: the driver may
   // still answer, and the wait tells.
@@ -58,7 +103,7 @@ std::optional<std::string> writeRequest(
 
 // A console line about the driver link of `instance`.
 void writeLinkLine(const instances::DriverInstance& instance,
-                   const char* text) {
+                   const std::string& text) {
   platform::writeConsoleLine("Vesk1 (" + std::to_string(instance.comPort) +
                              ") " + text);
 }
@@ -68,24 +113,59 @@ std::string notReady(const instances::DriverInstance& instance) {
   return "ERROR: Vesk not ready!";
 }
 
+std::string callerHasGone(const instances::DriverInstance& instance) {
+  writeLinkLine(instance, "caller gone, receipt not written");
+  return kCallerGoneResult;
+}
+
 struct Reply {
   enum class Outcome { kAnswered, kTimedOut, kWaitFailed };
   Outcome outcome;
   std::string result;  // the reply text, or the failure's result text
 };
 
-// Waits for the driver's reply and reads it; waits again, for good without a
-// limit, while the driver reports itself not ready or busy.
-Reply awaitReply(instances::DriverInstance& instance) {
+// Whose reply a wait is for.
+enum class Awaited {
+  // This call's own receipt: once the driver says it is not ready or busy,
+  // the call waits for its next reply without a limit.
+  kOwnReply,
+  // The receipt of an earlier call that ran out of time: the driver may have
+  // lost that exchange and never answer, so the wait stays within this
+  // call's time-out.
+  kOwedReply,
+};
+
+// Reads the reply file at `path` once its writer has finished it, within
+// `limit`: a driver may announce its reply while it is still writing it.
+// A file still busy when the limit runs out is not read.
+platform::ReadOutcome readFinishedReply(instances::DriverInstance& instance,
+                                        const std::string& path,
+                                        const WaitLimit& limit,
+                                        std::string* reply) {
+  for (;;) {
+    // Reset before the look, so that a writer's close after it still ends
+    // the wait below.
+    instance.runtime->replyWritten.reset();
+    platform::ReadOutcome read = platform::readFinishedTextFile(path, reply);
+    uint32_t remainingMs = limit.remainingMs();
+    if (read != platform::ReadOutcome::kBusy || remainingMs == 0) return read;
+    instance.runtime->replyWritten.wait(
+        std::min(remainingMs, platform::kBusyFileRetryMs));
+  }
+}
+
+// Waits for the driver's reply and reads it; waits again while the driver
+// reports itself not ready or busy.
+Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
   std::string outputPath = exchangePath(instance, instances::kOutputFile);
   std::string errorPath = exchangePath(instance, instances::kErrorFile);
+  // -1 in the configuration has the bits of platform::kInfinite.
+  WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   for (;;) {
-    // Read at every wait: a call on this link may have set it to -1, whose
-    // bits are platform::kInfinite.
-    auto timeoutMs = static_cast<uint32_t>(instance.waitTimeout.load());
-    platform::WaitResult waited = instance.runtime->fileEvent.wait(timeoutMs);
+    platform::WaitResult waited =
+        instance.runtime->fileEvent.wait(limit.remainingMs());
     if (waited.outcome == platform::WaitOutcome::kTimedOut) {
-      return {Reply::Outcome::kTimedOut, notReady(instance)};
+      return {Reply::Outcome::kTimedOut, "ERROR: Vesk not ready!"};
     }
     if (waited.outcome == platform::WaitOutcome::kFailed) {
       platform::writeErrorLine(waited.error);
@@ -102,13 +182,14 @@ Reply awaitReply(instances::DriverInstance& instance) {
     }
     const std::string& replyPath = errorExists ? errorPath : outputPath;
     std::string reply;
-    if (!platform::readTextFile(replyPath, &reply)) {
+    if (readFinishedReply(instance, replyPath, limit, &reply) !=
+        platform::ReadOutcome::kRead) {
       return {Reply::Outcome::kAnswered, "Bad SR_OUT/SR_ERR: " + replyPath};
     }
     reply = replaceAll(reply, kLineEnd, kLineEndEscape);
     if (errorExists && (beginsWith(reply, instances::kNotReadyMarker) ||
                         beginsWith(reply, instances::kBusyMarker))) {
-      instance.waitTimeout.store(-1);
+      if (awaited == Awaited::kOwnReply) limit.lift();
       continue;
     }
     return {Reply::Outcome::kAnswered, reply};
@@ -116,21 +197,29 @@ Reply awaitReply(instances::DriverInstance& instance) {
 }
 
 // The exchange files carry no mark of the receipt they answer, so a reply
-// that comes after its caller gave up would be read by the next caller. It
-// is waited for, within this call's own time-out, and dropped before the
-// link takes a new receipt. Returns the result text when this call must end
-// without writing anything, or nothing when the link is free.
+// that comes after its caller gave up would be read by the next caller.
+// Until it has come the link writes no receipt: each call waits for it,
+// within its own time-out, and drops it. Only a reply that comes settles
+// the debt, however late, also one that came while no call waited, which
+// the set fileEvent still shows. Returns the result text when this call
+// must end without writing anything, or nothing when the link is free.
 std::optional<std::string> settleOwedReply(
     instances::DriverInstance& instance) {
   LinkRuntime& runtime = *instance.runtime;
   if (!runtime.replyOwed) return std::nullopt;
-  Reply owed = awaitReply(instance);
-  // A failed wait settles nothing.
+  Reply owed = awaitReply(instance, Awaited::kOwedReply);
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
-  // A driver that lost the exchange must not stall the link for good, so
-  // only one call waits for its reply in vain.
+  if (owed.outcome == Reply::Outcome::kTimedOut) {
+    writeLinkLine(
+        instance,
+        ("still owes the reply to an earlier receipt (" +
+         instances::exchangeFileName(instances::kDoneFile, instance.comPort) +
+         " or " +
+         instances::exchangeFileName(instances::kErrorFile, instance.comPort) +
+         "), receipt not written"));
+    return notReady(instance);
+  }
   runtime.replyOwed = false;
-  if (owed.outcome == Reply::Outcome::kTimedOut) return owed.result;
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
@@ -138,7 +227,8 @@ std::optional<std::string> settleOwedReply(
 }  // namespace
 
 std::string runExchange(instances::DriverInstance& instance,
-                        const std::string& receipt) {
+                        const std::string& receipt,
+                        const CallerGone& callerGone) {
   // A service that is stopping waits for the exchanges in progress, not for
   // new ones: a receipt handed over now might print with nobody left to
   // take its reply.
@@ -147,17 +237,21 @@ std::string runExchange(instances::DriverInstance& instance,
   // the driver gets no receipt that its caller is then told failed.
   LinkRuntime& runtime = *instance.runtime;
   if (!runtime.directoryWatch.following.load()) return notReady(instance);
+  if (callerGone()) return callerHasGone(instance);
   if (std::optional<std::string> failure = settleOwedReply(instance)) {
     return *failure;
   }
+  // Settling may have taken a time-out's length.
+  if (callerGone()) return callerHasGone(instance);
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
   runtime.fileEvent.reset();
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
-  Reply reply = awaitReply(instance);
+  Reply reply = awaitReply(instance, Awaited::kOwnReply);
   runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
   return reply.result;
 }
 

@@ -1,8 +1,11 @@
 #include "exchange/print.h"
 
+#include <openssl/sha.h>
+
 #include <mutex>
 
 #include "exchange/driver_exchange.h"
+#include "exchange/key_journal.h"
 #include "instances/exchange_names.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
@@ -15,25 +18,104 @@ namespace {
 // Written once by the main thread before connections are served.
 bool receiptsShown = true;
 
-}  // namespace
+// The longest part of a ticket that the print line shows. A longer one is
+// cut there and followed by its full size, so that a huge receipt neither
+// floods the console nor crowds other lines out of its queue.
+constexpr std::size_t kShownTicketBytes = 1000;
 
-void showReceiptsOnConsole(bool show) { receiptsShown = show; }
+// The ticket as the print line shows it: whole, cut, or only its size.
+std::string shownTicket(const std::string& receipt) {
+  if (!receiptsShown) return "<" + std::to_string(receipt.size()) + " bytes>";
+  if (receipt.size() <= kShownTicketBytes) return receipt;
+  return receipt.substr(0, kShownTicketBytes) + "... (" +
+         std::to_string(receipt.size()) + " bytes)";
+}
 
-std::string print(const char* ticket, int32_t printer) {
-  std::string receipt = ticket != nullptr ? ticket : "";
-  std::string shown = receiptsShown
-                          ? receipt
-                          : "<" + std::to_string(receipt.size()) + " bytes>";
-  platform::writeConsoleLine("print:" + shown +
+std::string receiptOf(const char* ticket) {
+  return ticket != nullptr ? ticket : "";
+}
+
+void writePrintLine(const std::string& receipt, int32_t printer) {
+  platform::writeConsoleLine("print:" + shownTicket(receipt) +
                              " printer:" + std::to_string(printer));
+}
 
+std::string printReceipt(const std::string& receipt, int32_t printer,
+                         const CallerGone& callerGone) {
   instances::DriverInstance* instance = instances::instanceTable.find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
-  return runExchange(*instance, receipt);
+  return runExchange(*instance, receipt, callerGone);
+}
+
+// The printer and the receipt, which no other request has both of.
+RequestDigest digestOf(const std::string& receipt, int32_t printer) {
+  std::string request = std::to_string(printer) + '\n' + receipt;
+  RequestDigest digest;
+  SHA256(reinterpret_cast<const unsigned char*>(request.data()), request.size(),
+         digest.data());
+  return digest;
+}
+
+void writeKeyLine(const std::string& key, const char* what) {
+  platform::writeConsoleLine("Idempotency-Key \"" + key + "\": " + what);
+}
+
+}  // namespace
+
+void showReceiptsOnConsole(bool show) { receiptsShown = show; }
+
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone) {
+  std::string receipt = receiptOf(ticket);
+  writePrintLine(receipt, printer);
+  return printReceipt(receipt, printer, callerGone);
+}
+
+KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
+                     const char* ticket, int32_t printer,
+                     const CallerGone& callerGone) {
+  std::string receipt = receiptOf(ticket);
+  writePrintLine(receipt, printer);
+  KeyJournal::Claimed claimed = journal.claim(key, digestOf(receipt, printer));
+  switch (claimed.claim) {
+    case KeyJournal::Claim::kNew:
+      break;
+    case KeyJournal::Claim::kEnded:
+      writeKeyLine(key, "printed before, its result is sent again");
+      return {KeyedPrint::Outcome::kResult, claimed.result};
+    case KeyJournal::Claim::kInterrupted:
+      writeKeyLine(key,
+                   "its print was cut short by the service's end, the receipt "
+                   "may have printed; not printed again");
+      return {KeyedPrint::Outcome::kResult, kMayHavePrinted};
+    case KeyJournal::Claim::kRunning:
+      writeKeyLine(key, "its print still runs, refused");
+      return {KeyedPrint::Outcome::kRunning, ""};
+    case KeyJournal::Claim::kOtherRequest:
+      writeKeyLine(key, "first sent with another receipt or printer, refused");
+      return {KeyedPrint::Outcome::kOtherRequest, ""};
+    case KeyJournal::Claim::kNotRecorded:
+      writeKeyLine(key, "cannot be recorded in the key journal, refused");
+      return {KeyedPrint::Outcome::kNotRecorded, ""};
+  }
+  // The exchange asks only before it writes, so a caller seen gone means
+  // that nothing was written: a retry under the key must print.
+  bool left = false;
+  auto noteGone = [&] {
+    if (!left) left = callerGone();
+    return left;
+  };
+  std::string result = printReceipt(receipt, printer, noteGone);
+  if (left) {
+    journal.release(key);
+  } else {
+    journal.end(key, result);
+  }
+  return {KeyedPrint::Outcome::kResult, result};
 }
 
 }  // namespace exchange

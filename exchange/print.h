@@ -1,12 +1,16 @@
 // The print operation: hands a receipt to the printer driver of one COM port
 // through the exchange files in the driver's working directory, waits for
-// the driver's reply and gives back its text. Called on connection threads,
-// any number at once.
+// the driver's reply and gives back its text. A call may carry an
+// idempotency key, which makes its receipt reach the driver at most once:
+// every later call with the key gets the outcome of the first. Called on
+// connection threads, any number at once.
 #ifndef EXCHANGE_PRINT_H_
 #define EXCHANGE_PRINT_H_
 
 #include <cstdint>
 #include <string>
+
+#include "exchange/driver_exchange.h"
 
 namespace exchange {
 
@@ -15,10 +19,43 @@ namespace exchange {
 // this is called. REQUIRES: main thread, before connections are served.
 void showReceiptsOnConsole(bool show);
 
+class KeyJournal;
+
+// The result text of a key whose print was running when the service ended:
+// whether the receipt printed is not known.
+constexpr char kMayHavePrinted[] =
+    "UNKNOWN: the receipt may have printed; the service stopped before the "
+    "driver's reply";
+
 // Runs one exchange for `printer`. `ticket` may be null (no ticket element),
-// which counts as the empty text. Every outcome, failures included, is the
-// returned text. REQUIRES: every link has started (instances::startLink()).
-std::string print(const char* ticket, int32_t printer);
+// which counts as the empty text. When the call's turn on the link comes and
+// `callerGone` says its client has left, nothing is written (see
+// runExchange()). Every outcome, failures included, is the returned text.
+// REQUIRES: every link has started (instances::startLink()).
+std::string print(const char* ticket, int32_t printer,
+                  const CallerGone& callerGone);
+
+struct KeyedPrint {
+  enum class Outcome {
+    kResult,        // `result` is the call's result, printed now or before
+    kRunning,       // the key's first print still runs: nothing printed
+    kOtherRequest,  // the key came first with another receipt or printer
+    kNotRecorded,   // the key cannot be recorded: nothing printed
+  };
+  Outcome outcome;
+  std::string result;
+};
+
+// print() for a call with the idempotency `key`, kept in `journal`. The
+// first call with the key prints once its key is on the device; a call with
+// a key whose print has ended gets that print's result, and one whose print
+// was running when the service ended gets kMayHavePrinted, with nothing
+// printed. A call whose client has gone before its receipt is written
+// (`callerGone`, as for print()) forgets the key, so that a retry under it
+// prints. REQUIRES: as print().
+KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
+                     const char* ticket, int32_t printer,
+                     const CallerGone& callerGone);
 
 }  // namespace exchange
 

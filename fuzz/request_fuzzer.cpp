@@ -5,7 +5,9 @@
 // has a working directory, its directory watcher and a driver played on a
 // thread of this process, so print calls on it run whole exchanges; other
 // printers give their "Bad Com" result. Pages of one web origin may call the
-// service, so that Origin headers are judged.
+// service, so that Origin headers are judged. Calls with an idempotency key
+// are kept in a key journal in the scratch directory, which lives across
+// inputs as it does across a service's calls.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/key_journal.h"
 #include "fuzz/scratch_directory.h"
 #include "host/connection.h"
 #include "instances/link_runtime.h"
@@ -112,6 +115,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // of scratchDirectory() registered, and before static destruction.
   std::atexit(stopPrinter);
   startDriver(workingDir);
+  exchange::keyJournal = new exchange::KeyJournal(
+      fuzzing::scratchDirectory() + "/Varnolt.keys", exchange::KeyLimits{});
 
   listener = soap_new();
   // Installed before the service's own set-up, so that hooks of its own

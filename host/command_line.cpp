@@ -95,6 +95,8 @@ password) in that printer's working directory, and reads the driver's reply
 from SR_OUT.NNN or SR_ERR.NNN there (NNN: the COM port, three digits at least).
 Writes RECV.log, SENT.log and TEST.log (every request, reply and trace) in the
 data folder, and its progress lines on standard output and standard error.
+Keeps the idempotency keys of print calls that send one, with their results,
+in Varnolt.keys in the data folder.
 
 Ends with status 1 when the configuration, a working directory or the port
 cannot be used, and with status 0 after an orderly stop.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/connection_caps.h"
+#include "platform/console_line.h"
 #include "platform/thread.h"
 #include "soap/engine_logs.h"
 #include "soap/request_deadline.h"
@@ -159,12 +160,14 @@ bool handOverConnection(soap* listener, void (*serve)(void* handedCopy),
     return true;
   }
   unsigned long ip = listener->ip;
-  std::fprintf(stderr,
-               "Thread %ld accepts socket %s connection from IP "
-               "%lu.%lu.%lu.%lu\n",
-               thread.id, soapbinding::socketNumber(socket).c_str(),
-               (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
-               ip & 0xFF);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Thread %ld accepts socket %s connection from IP "
+                "%lu.%lu.%lu.%lu\n",
+                thread.id, soapbinding::socketNumber(socket).c_str(),
+                (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                ip & 0xFF);
+  platform::writeConsoleErrorText(line);
   return true;
 }
 

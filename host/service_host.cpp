@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "config/config_loader.h"
+#include "exchange/key_journal.h"
 #include "exchange/print.h"
 #include "host/access_warnings.h"
 #include "host/connection.h"
@@ -47,6 +48,9 @@ constexpr int kListenBacklog = 100;
 // descriptors or memory for a new connection.
 constexpr std::chrono::milliseconds kExhaustionPause(100);
 
+// How long the end of the process waits for the console to take its last
+// lines; a console that nobody reads must not keep the process alive.
+constexpr uint32_t kFinalConsoleMs = 2000;
 // Told of the service's states; set once, before anything can fail.
 RunObserver* runObserver = nullptr;
 // How long an orderly stop waits at most for the connections in progress;
@@ -59,10 +63,16 @@ std::chrono::milliseconds stopGrace(0);
 // state under them.
 [[noreturn]] void endProcess(int status) {
   instances::stopLinks(instanceTable);
-  std::fflush(stdout);
-  std::fflush(stderr);
+  platform::flushConsole(kFinalConsoleMs);
   if (runObserver != nullptr) runObserver->ending(status);
   std::_Exit(status);
+}
+
+// The engine's report of the listener's failure, on standard error.
+void reportFault(soap& listener) {
+  char report[4096];
+  soap_sprint_fault(&listener, report, sizeof report);
+  platform::writeConsoleErrorText(report);
 }
 
 // Created on first use, by the main thread or by the first stop request,
@@ -85,7 +95,8 @@ void makeStoppable(soap& listener) {
   if (!acceptStop().watch(
           static_cast<platform::StoppableAccept::Socket>(listener.master),
           &error)) {
-    std::fprintf(stderr, "Unable to wait for connections. Error=%d\n", error);
+    platform::writeConsoleErrorText("Unable to wait for connections. Error=" +
+                                    std::to_string(error) + "\n");
     endProcess(1);
   }
   listener.faccept = acceptUnlessStopped;
@@ -106,14 +117,14 @@ AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
     if (!soap_valid_socket(socket)) {
       if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
-        std::fprintf(stderr, "server timed out\n");
+        platform::writeConsoleErrorText("server timed out\n");
         return AcceptEnd::kTimedOut;
       }
       // A client that reset its connection before it was accepted has only
       // given up on its own request.
       if (platform::isAbandonedConnection(listener.errnum)) continue;
       if (!platform::isResourceExhaustion(listener.errnum)) {
-        soap_print_fault(&listener, stderr);
+        reportFault(listener);
         endProcess(1);
       }
       // Out of descriptors or memory, the fault is reported once for the
@@ -121,7 +132,7 @@ AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
       // the listen backlog holds new ones meanwhile; so accepting rests for
       // a moment, blocked rather than trying again at once, which would
       // spin on the same failure, and then goes on.
-      if (!exhausted) soap_print_fault(&listener, stderr);
+      if (!exhausted) reportFault(listener);
       exhausted = true;
       std::this_thread::sleep_for(kExhaustionPause);
       continue;
@@ -129,8 +140,8 @@ AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
     exhausted = false;
     if (!caps.admit(&listener)) continue;
     if (!handOverConnection(&listener, serveConnection, &caps)) {
-      std::fprintf(
-          stderr, "Out of memory for a connection's context. Terminating...\n");
+      platform::writeConsoleErrorText(
+          "Out of memory for a connection's context. Terminating...\n");
       return AcceptEnd::kNoCopy;
     }
   }
@@ -173,20 +184,42 @@ SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
   }
 }
 
+constexpr char kKeyJournalFile[] = "Varnolt.keys";
+
+// What the key journal's opening found that an operator should know.
+void reportKeyJournal(const exchange::JournalLoad& loaded) {
+  std::string journal = std::string("Key journal ") + kKeyJournalFile + ": ";
+  if (loaded.ignoredBytes > 0) {
+    platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
+                               " bytes after the last whole record ignored");
+  }
+  if (loaded.interrupted > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.interrupted) +
+        " prints were cut short by the service's end; their keys answer that "
+        "the receipt may have printed");
+  }
+  if (loaded.found && !loaded.rewritten) {
+    platform::writeConsoleLine(journal +
+                               "cannot be written; keyed prints are refused "
+                               "until it can");
+  }
+}
+
 // After a stop request, with the listener closed: no new exchange begins, so
 // the connections in progress end within their calls' own time-outs; a call
 // that waits for its driver without a limit is given the grace at most.
 void awaitCallsInProgress() {
   runObserver->stopping(stopGrace);
-  std::fprintf(stderr,
-               "Stopping: no new connections; waiting up to %lld ms for the "
-               "calls in progress\n",
-               static_cast<long long>(stopGrace.count()));
+  platform::writeConsoleErrorText(
+      "Stopping: no new connections; waiting up to " +
+      std::to_string(stopGrace.count()) + " ms for the calls in progress\n");
   int unfinished = awaitConnectionsServed(stopGrace);
   if (unfinished > 0) {
-    std::fprintf(stderr,
-                 "Stopping: %d connections still in progress after %lld ms\n",
-                 unfinished, static_cast<long long>(stopGrace.count()));
+    platform::writeConsoleErrorText("Stopping: " + std::to_string(unfinished) +
+                                    " connections still in progress after " +
+                                    std::to_string(stopGrace.count()) +
+                                    " ms\n");
   }
 }
 
@@ -215,8 +248,9 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
       platform::localAddress(static_cast<std::uintptr_t>(master), &error);
   if (!bound) {
     // The listener works all the same; only the line cannot say where.
-    std::fprintf(stderr, "Unable to read the listening address. Error=%d\n",
-                 error);
+    platform::writeConsoleErrorText(
+        "Unable to read the listening address. Error=" + std::to_string(error) +
+        "\n");
     return;
   }
   platform::writeConsoleLine(
@@ -227,7 +261,7 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
-  std::fputs(failure.what(), stderr);
+  platform::writeConsoleErrorText(failure.what());
   endProcess(1);
 }
 
@@ -236,6 +270,7 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
 void runService(const CommandLine& commandLine, RunObserver& observer) {
   runObserver = &observer;
   initialiseOpenssl();
+  platform::keepConsoleSelectionFromBlocking();
   // A console whose reader has gone must not end the service: its lines are
   // then dropped (a failed console write is ignored where it is made).
   platform::ignoreBrokenPipes();
@@ -254,6 +289,15 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
+  try {
+    exchange::KeyLimits limits;
+    limits.retentionSeconds = settings.keys.retentionSeconds;
+    limits.maxKeys = static_cast<std::size_t>(settings.keys.maxKeys);
+    exchange::keyJournal = new exchange::KeyJournal(kKeyJournalFile, limits);
+  } catch (const std::exception& failure) {
+    failStartUp(failure);
+  }
+  reportKeyJournal(exchange::keyJournal->loaded());
   stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
@@ -291,13 +335,13 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
-    soap_print_fault(&listener, stderr);
+    reportFault(listener);
     endProcess(1);
   }
   makeStoppable(listener);
   writeStartLine(master, settings.tls.enabled(), access.allowedOrigins);
-  std::fprintf(stderr, "Socket connection successful %s\n",
-               soapbinding::socketNumber(master).c_str());
+  platform::writeConsoleErrorText("Socket connection successful " +
+                                  soapbinding::socketNumber(master) + "\n");
   observer.serving();
 
   // Connection threads give their places back until the process ends.
@@ -313,7 +357,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   soap_done(&listener);
   if (acceptStop().stopped()) {
     awaitCallsInProgress();
-    std::fprintf(stderr, "Stopped\n");
+    platform::writeConsoleErrorText("Stopped\n");
   }
   // At once, while connection threads may still run: they must neither find
   // shared state released by static clean-up nor outlive it. A service that

@@ -1,10 +1,10 @@
 #include "instances/link_runtime.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
+#include "platform/console_line.h"
 
 namespace instances {
 namespace {
@@ -30,10 +30,17 @@ bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher) {
   DirectoryWatch& watch = runtime->directoryWatch;
   watch.comPort = instance.comPort;
   int error = 0;
-  watch.dirHandle = platform::openDirectory(instance.workingDir, &error);
+  // SR_START is the longest of the exchange file names.
+  std::size_t longestName =
+      exchangeFileName(kPasswordFile, instance.comPort).size();
+  if (platform::directoryCanHoldFiles(instance.workingDir, longestName,
+                                      &error)) {
+    watch.dirHandle = platform::openDirectory(instance.workingDir, &error);
+  }
   if (!watch.dirHandle.valid()) {
-    std::printf("Unable to open directory %s. GLE=%d. Terminating...\n",
-                instance.workingDir.c_str(), error);
+    platform::writeConsoleLine(
+        "Unable to open directory " + instance.workingDir +
+        ". GLE=" + std::to_string(error) + ". Terminating...");
     return false;
   }
   // openDirectory() refuses paths longer than kMaxDirectoryPath, so the
@@ -42,10 +49,10 @@ bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher) {
 
   runtime->watcherThread = platform::Thread::start(watcher, &watch, &error);
   if (!runtime->watcherThread) {
-    std::fprintf(stderr,
-                 "Unable to start the directory watcher of COM port %d. "
-                 "Error=%d\n",
-                 static_cast<int>(instance.comPort), error);
+    platform::writeConsoleErrorText(
+        "Unable to start the directory watcher of COM port " +
+        std::to_string(instance.comPort) + ". Error=" + std::to_string(error) +
+        "\n");
     return false;
   }
   // A reply file created before the watcher follows the directory would go

@@ -45,8 +45,13 @@ struct LinkRuntime {
   // Print calls on the link take turns on it, so that one exchange at a time
   // uses the exchange files and fileEvent.
   platform::FairTurn exchangeTurn;
-  // True after an exchange ended without the driver's reply, which may still
-  // come and must reach nobody else. Only the holder of exchangeTurn uses it.
+  // Set by the watcher whenever a file in the working directory has been
+  // written, or closed after writing; a print call whose reply file was
+  // still being written waits on it before it looks again.
+  platform::Event replyWritten;
+  // True after an exchange ended without the driver's reply, until that
+  // reply has come: it may come however late and must reach nobody else.
+  // Only the holder of exchangeTurn uses it.
   bool replyOwed = false;
   DirectoryWatch directoryWatch;
   // Runs from the start until stopLinks(); only the main thread uses it.
@@ -61,8 +66,9 @@ struct LinkRuntime {
 // output, or that the watcher could not start on standard error), when the
 // directory cannot be opened or the thread cannot start; the service then
 // must not serve.
-// REQUIRES: main thread, during start-up; stopEvent exists; `instance` is in
-// instanceTable and has no runtime yet.
+// REQUIRES: main thread, during start-up; stopEvent exists; `instance` has
+// no runtime yet and is where `watcher` looks for it (instanceTable, for the
+// directory watcher).
 bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher);
 
 // Stops the directory watchers of the links in `table` that have one: sets

@@ -6,7 +6,9 @@
 //  - next() blocks until something happens and returns one batch per wake-up;
 //    it never polls, so an idle source uses no CPU.
 //  - Each record of a batch is one action and the file's name relative to
-//    the directory, in the order the system reported them.
+//    the directory, in the order the system reported them. Only Linux
+//    reports kWriteClosed, for a file closed after it was opened for writing;
+//    Windows tells of writes by kModified alone.
 //  - When the system's own store of changes overflowed, the batch holds no
 //    records; those changes are lost.
 //  - postStop() may be called from any thread. A next() blocked at that
@@ -34,6 +36,7 @@ enum class ChangeAction {
   kModified = 3,
   kRenamedOldName = 4,
   kRenamedNewName = 5,
+  kWriteClosed = 6,
 };
 
 struct ChangeRecord {

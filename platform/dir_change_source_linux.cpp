@@ -35,11 +35,11 @@ class PosixDescriptor final {
   int fd_;
 };
 
-// Files created, deleted, renamed or written, and the end of the watch when
-// the directory itself goes away.
+// Files created, deleted, renamed, written or closed after writing, and the
+// end of the watch when the directory itself goes away.
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY |
-                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ONLYDIR;
+                                IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // Events that end the watch: the directory was deleted or moved away, or its
 // file system was unmounted (which the kernel reports as IN_IGNORED).
@@ -68,6 +68,8 @@ bool translate(uint32_t mask, ChangeAction* action) {
     *action = ChangeAction::kRenamedOldName;
   } else if (mask & IN_MOVED_TO) {
     *action = ChangeAction::kRenamedNewName;
+  } else if (mask & IN_CLOSE_WRITE) {
+    *action = ChangeAction::kWriteClosed;
   } else {
     return false;
   }

@@ -24,6 +24,17 @@ struct DirHandle {
 // kMaxDirectoryPath.
 DirHandle openDirectory(const std::string& path, int* error);
 
+// Whether files whose names have up to `longestName` characters can be
+// addressed in the directory `path` as joinPath() joins them. On Windows a
+// joined path has at most 259 characters (MAX_PATH with its terminator),
+// and a directory name that ends in a space or a dot loses them there, so
+// that its files would be looked for in another directory: both are refused,
+// *error set to ERROR_FILENAME_EXCED_RANGE (206) or ERROR_INVALID_NAME (123).
+// A last name of "." or ".." is no such name. Other systems refuse nothing
+// here.
+bool directoryCanHoldFiles(const std::string& path, std::size_t longestName,
+                           int* error);
+
 // Releases the handle. REQUIRES: no change source still uses it.
 void closeDirectory(DirHandle handle);
 

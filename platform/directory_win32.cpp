@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/directory.h"
+#include "platform/wide_path_win32.h"
 
 namespace platform {
 namespace {
@@ -35,7 +36,7 @@ DirHandle openDirectory(const std::string& path, int* error) {
   // change notifications be read asynchronously, and sharing every access
   // keeps the driver free to create, write, delete and rename its files.
   HANDLE handle =
-      CreateFileA(path.c_str(), FILE_LIST_DIRECTORY,
+      CreateFileW(widePath(path).c_str(), FILE_LIST_DIRECTORY,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
@@ -50,6 +51,25 @@ DirHandle openDirectory(const std::string& path, int* error) {
   *error = 0;
   // INVALID_HANDLE_VALUE is -1, the value of an invalid DirHandle.
   return {reinterpret_cast<intptr_t>(handle)};
+}
+
+bool directoryCanHoldFiles(const std::string& path, std::size_t longestName,
+                           int* error) {
+  // MAX_PATH counts UTF-16 units, the terminator included.
+  if (widePath(path).size() + 1 + longestName > MAX_PATH - 1) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  std::size_t nameStart = path.find_last_of("\\/:") + 1;  // 0 when none
+  std::string lastName = path.substr(nameStart);
+  bool endsInBlankOrDot =
+      !lastName.empty() && (lastName.back() == ' ' || lastName.back() == '.');
+  if (endsInBlankOrDot && lastName != "." && lastName != "..") {
+    *error = ERROR_INVALID_NAME;
+    return false;
+  }
+  *error = 0;
+  return true;
 }
 
 void closeDirectory(DirHandle handle) {

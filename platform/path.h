@@ -12,6 +12,11 @@ namespace platform {
 // fails.
 std::string joinPath(const std::string& directory, const std::string& name);
 
+// True when `a` and `b` name the same file of one directory: on Windows,
+// whose file systems ignore letter case, without regard to the case of
+// ASCII letters; elsewhere when they are equal byte for byte.
+bool sameFileName(const std::string& a, const std::string& b);
+
 }  // namespace platform
 
 #endif  // PLATFORM_PATH_H_

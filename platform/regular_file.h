@@ -22,9 +22,20 @@ class RegularFile final {
   // Opens `path` for writing, creating it when missing and emptying it once
   // it is known to be a regular file; or for reading. A file still open is
   // closed first. Returns false, with none open, when the system refuses or
-  // `path` is no regular file.
-  bool openForWriting(const std::string& path);
+  // `path` is no regular file; *busy then tells whether the refusal only
+  // means that another program holds the file for now (text_file.h).
+  bool openForWriting(const std::string& path, bool* busy);
+  bool openForWriting(const std::string& path) {
+    bool busy = false;
+    return openForWriting(path, &busy);
+  }
   bool openForReading(const std::string& path);
+  // Opens `path` for reading when no other program writes it, as
+  // readFinishedTextFile() describes; *busy as above.
+  bool openFinishedForReading(const std::string& path, bool* busy);
+  // Opens `path` for writing at its end, creating it when missing; the
+  // bytes already there stay. Returns false as the opens above do.
+  bool openForAppending(const std::string& path);
 
   bool isOpen() const { return handle_ != kNone; }
 
@@ -32,6 +43,10 @@ class RegularFile final {
   bool writeAll(const std::string& bytes);
   // Appends what is left of the file to *bytes; false when that fails.
   bool readAll(std::string* bytes);
+  // Makes what was written so far reach the storage device, so that it
+  // outlives a crash of the system; false when the system reports a failure.
+  // Any thread may call it while another writes.
+  bool flushToDevice();
   // Closes the file; false when none was open or the system reports a
   // failure.
   bool close();
@@ -47,6 +62,13 @@ class RegularFile final {
 
   intptr_t handle_ = kNone;  // a descriptor on POSIX, a HANDLE on Windows
 };
+
+// Renames the file `from` to `to`, replacing a file of that name in one
+// step: a crash leaves either the old or the new file at `to`, never a mix
+// or neither. The new name is on the device when it returns true; false,
+// with both files as they were, when the system refuses. REQUIRES: this
+// process holds no file open at `to` (Windows refuses to replace it).
+bool replaceFile(const std::string& from, const std::string& to);
 
 }  // namespace platform
 

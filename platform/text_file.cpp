@@ -8,6 +8,7 @@ namespace platform {
 struct TextWriteStream::Impl {
   RegularFile file;
   bool failed = false;
+  bool busy = false;
 };
 
 TextWriteStream::TextWriteStream() : impl_(std::make_unique<Impl>()) {}
@@ -15,8 +16,11 @@ TextWriteStream::TextWriteStream() : impl_(std::make_unique<Impl>()) {}
 TextWriteStream::~TextWriteStream() = default;
 
 bool TextWriteStream::open(const std::string& path) {
-  if (!impl_->file.openForWriting(path)) impl_->failed = true;
-  return !impl_->failed;
+  impl_->busy = false;
+  if (!impl_->file.openForWriting(path, &impl_->busy) && !impl_->busy) {
+    impl_->failed = true;
+  }
+  return impl_->file.isOpen() && !impl_->failed;
 }
 
 void TextWriteStream::write(const std::string& text) {
@@ -31,13 +35,34 @@ void TextWriteStream::close() {
 
 bool TextWriteStream::failed() const { return impl_->failed; }
 
+bool TextWriteStream::busy() const { return impl_->busy; }
+
+namespace {
+
+// Reads the open `file` whole into *text.
+bool readOpened(RegularFile& file, std::string* text) {
+  std::string stored;
+  if (!file.readAll(&stored)) return false;
+  *text = storedBytesToText(stored);
+  return true;
+}
+
+}  // namespace
+
 bool readTextFile(const std::string& path, std::string* text) {
   text->clear();
   RegularFile file;
-  std::string stored;
-  if (!file.openForReading(path) || !file.readAll(&stored)) return false;
-  *text = storedBytesToText(stored);
-  return true;
+  return file.openForReading(path) && readOpened(file, text);
+}
+
+ReadOutcome readFinishedTextFile(const std::string& path, std::string* text) {
+  text->clear();
+  RegularFile file;
+  bool busy = false;
+  if (!file.openFinishedForReading(path, &busy)) {
+    return busy ? ReadOutcome::kBusy : ReadOutcome::kFailed;
+  }
+  return readOpened(file, text) ? ReadOutcome::kRead : ReadOutcome::kFailed;
 }
 
 }  // namespace platform

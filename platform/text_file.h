@@ -15,6 +15,7 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,13 @@ class TextWriteStream final {
   // True once an open, a write or a close of this stream has failed.
   bool failed() const;
 
+  // True when the last open failed only because another program holds the
+  // file so that it cannot be opened now: on Windows a sharing or lock
+  // violation, as while an anti-virus, backup or indexing program reads it.
+  // Such a failure leaves the stream out of error, and the open may be
+  // tried again. Never on other systems.
+  bool busy() const;
+
   struct Impl;
 
  private:
@@ -58,6 +66,25 @@ class TextWriteStream final {
 // *text. Returns false, leaving *text empty, when the file cannot be opened
 // (also when `path` is no regular file, see above) or read.
 bool readTextFile(const std::string& path, std::string* text);
+
+enum class ReadOutcome { kRead, kBusy, kFailed };
+
+// Reads the whole file at `path` as readTextFile() does, but only once no
+// other program is writing it. kBusy while another program has it open for
+// writing; on Linux a read lease tells, where the process owns the file or
+// holds CAP_LEASE, and where it cannot tell the file is read. On Windows
+// kBusy also while another program holds the file in any way that excludes
+// a reader sharing no writing (a sharing or lock violation, as from an
+// anti-virus, backup or indexing program), and while the read lasts others
+// cannot open the file for writing. kFailed as readTextFile() fails.
+ReadOutcome readFinishedTextFile(const std::string& path, std::string* text);
+
+// How long a caller waits at most before it tries a busy file again. On
+// Windows nothing tells when another program lets go of a file, so it is a
+// short while; on Linux a busy file is one still open for writing, whose
+// close the directory's change notifications report, so it is
+// platform::kInfinite.
+extern const uint32_t kBusyFileRetryMs;
 
 // True when a file (or directory) of that path exists at this moment.
 bool fileExists(const std::string& path);

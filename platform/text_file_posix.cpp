@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/event.h"
 #include "platform/regular_file.h"
 #include "platform/text_file.h"
 
@@ -36,7 +38,10 @@ bool RegularFile::closeHandle(intptr_t handle) {
   return ::close(static_cast<int>(handle)) == 0;
 }
 
-bool RegularFile::openForWriting(const std::string& path) {
+const uint32_t kBusyFileRetryMs = kInfinite;
+
+bool RegularFile::openForWriting(const std::string& path, bool* busy) {
+  *busy = false;
   reset(openRegularFile(path, O_WRONLY | O_CREAT));
   if (isOpen() && ::ftruncate(static_cast<int>(handle_), 0) != 0) {
     reset(kNone);
@@ -47,6 +52,38 @@ bool RegularFile::openForWriting(const std::string& path) {
 bool RegularFile::openForReading(const std::string& path) {
   reset(openRegularFile(path, O_RDONLY));
   return isOpen();
+}
+
+// A read lease can be taken only while nobody has the file open for
+// writing, so taking one and giving it up at once tells. Breaking a lease
+// signals its holder; the signal is made SIGURG, which is ignored unless
+// handled, for the moment the lease is held. Where no lease may be taken
+// (the file is another user's and the process lacks CAP_LEASE, or its file
+// system has none), nothing tells, and the file is read.
+bool RegularFile::openFinishedForReading(const std::string& path, bool* busy) {
+  *busy = false;
+  reset(openRegularFile(path, O_RDONLY));
+  if (!isOpen()) return false;
+  int fd = static_cast<int>(handle_);
+  if (::fcntl(fd, F_SETSIG, SIGURG) == 0 &&
+      ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  } else if (errno == EAGAIN) {
+    *busy = true;
+    reset(kNone);
+  }
+  return isOpen();
+}
+
+bool RegularFile::openForAppending(const std::string& path) {
+  reset(openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND));
+  return isOpen();
+}
+
+// The file's data and its size, which is what an append changes, and not its
+// times, which a reader of the file does not need.
+bool RegularFile::flushToDevice() {
+  return ::fdatasync(static_cast<int>(handle_)) == 0;
 }
 
 bool RegularFile::writeAll(const std::string& bytes) {
@@ -70,6 +107,20 @@ bool RegularFile::readAll(std::string* bytes) {
     if (count == 0) return true;
     bytes->append(chunk, static_cast<std::size_t>(count));
   }
+}
+
+// The rename is durable only once the directory that holds the name has
+// reached the device too.
+bool replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  std::string::size_type slash = to.rfind('/');
+  std::string directory =
+      slash == std::string::npos ? "." : to.substr(0, slash + 1);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
 }
 
 bool fileExists(const std::string& path) {

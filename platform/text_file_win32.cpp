@@ -5,6 +5,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/text_file.h"
+#include "platform/wide_path_win32.h"
 
 namespace platform {
 namespace {
@@ -36,11 +37,15 @@ bool isRegularFile(HANDLE file) {
 // Opens the file that `path` names itself, never what a reparse point in its
 // last name leads to; anything but a regular file is refused. Device names
 // open without blocking and are refused by their type.
-intptr_t openRegularFile(const std::string& path, DWORD access,
-                         DWORD disposition) {
-  HANDLE file = CreateFileA(
-      path.c_str(), access, kShareAll, nullptr, disposition,
+// *busy tells whether a failed open met another program's hold on the file
+// (a sharing or lock violation), which may end.
+intptr_t openRegularFile(const std::string& path, DWORD access, DWORD share,
+                         DWORD disposition, bool* busy) {
+  HANDLE file = CreateFileW(
+      widePath(path).c_str(), access, share, nullptr, disposition,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
   if (file != INVALID_HANDLE_VALUE && !isRegularFile(file)) {
     CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
@@ -56,15 +61,43 @@ bool RegularFile::closeHandle(intptr_t handle) {
 
 // The file is emptied only once it is known to be a regular file, so a
 // refused reparse point or device is left as it was.
-bool RegularFile::openForWriting(const std::string& path) {
-  reset(openRegularFile(path, GENERIC_WRITE, OPEN_ALWAYS));
+// Another program lets go of a file without a notification.
+const uint32_t kBusyFileRetryMs = 100;
+
+bool RegularFile::openForWriting(const std::string& path, bool* busy) {
+  reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, busy));
   if (isOpen() && !SetEndOfFile(asHandle(handle_))) reset(kNone);
   return isOpen();
 }
 
 bool RegularFile::openForReading(const std::string& path) {
-  reset(openRegularFile(path, GENERIC_READ, OPEN_EXISTING));
+  bool busy = false;
+  reset(openRegularFile(path, GENERIC_READ, kShareAll, OPEN_EXISTING, &busy));
   return isOpen();
+}
+
+// Sharing no writing, the open fails while a writer has the file open.
+bool RegularFile::openFinishedForReading(const std::string& path, bool* busy) {
+  reset(openRegularFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        OPEN_EXISTING, busy));
+  return isOpen();
+}
+
+// Only this process writes such a file, so the end it starts at stays the
+// end for every later write.
+bool RegularFile::openForAppending(const std::string& path) {
+  bool busy = false;
+  reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, &busy));
+  LARGE_INTEGER start{};
+  if (isOpen() &&
+      !SetFilePointerEx(asHandle(handle_), start, nullptr, FILE_END)) {
+    reset(kNone);
+  }
+  return isOpen();
+}
+
+bool RegularFile::flushToDevice() {
+  return FlushFileBuffers(asHandle(handle_)) != 0;
 }
 
 bool RegularFile::writeAll(const std::string& bytes) {
@@ -95,14 +128,19 @@ bool RegularFile::readAll(std::string* bytes) {
   }
 }
 
-bool fileExists(const std::string& path) {
-  return _access(path.c_str(), 0) == 0;
+bool replaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// DeleteFileA() removes a symbolic link itself, and a file other programs
+bool fileExists(const std::string& path) {
+  return _waccess(widePath(path).c_str(), 0) == 0;
+}
+
+// DeleteFileW() removes a symbolic link itself, and a file other programs
 // hold open once the last of them closes it.
 bool removeFile(const std::string& path) {
-  return DeleteFileA(path.c_str()) != 0;
+  return DeleteFileW(widePath(path).c_str()) != 0;
 }
 
 }  // namespace platform

@@ -14,10 +14,14 @@ namespace soapbinding {
 namespace {
 
 // RECV.log and SENT.log are binary so that no platform converts line ends;
-// TEST.log is text.
-platform::RotatingFile receivedLog("RECV.log", false);
-platform::RotatingFile sentLog("SENT.log", false);
-platform::RotatingFile traceLog("TEST.log", true);
+// TEST.log is text. Never destroyed: connection threads may still log while
+// the process ends, after its static objects are gone.
+platform::RotatingFile& receivedLog =
+    *new platform::RotatingFile("RECV.log", false);
+platform::RotatingFile& sentLog =
+    *new platform::RotatingFile("SENT.log", false);
+platform::RotatingFile& traceLog =
+    *new platform::RotatingFile("TEST.log", true);
 
 // Written once by the main thread before connections are served.
 bool logBodies = true;

@@ -72,6 +72,10 @@ struct HookState {
   // receive time-out, which the receive's waits never exceed.
   bool receiving = false;
   int receiveTimeout = 0;
+  // The current request's "Idempotency-Key" headers: how many came, and the
+  // value of the last one.
+  int keyHeaders = 0;
+  std::string keyHeader;
   // What of each direction reaches RECV.log and SENT.log when bodies are
   // not logged.
   HeadFilter receivedHead;

@@ -177,4 +177,12 @@ std::string narrowText(std::string_view bytes, bool latin1) {
   return std::move(writer.finish());
 }
 
+std::string xmlCarriableText(std::string text) {
+  for (char& c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') c = '?';
+  }
+  return text;
+}
+
 }  // namespace soapbinding

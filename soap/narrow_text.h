@@ -51,6 +51,11 @@ class NarrowTextWriter final {
 // The narrow text of `bytes`, character data with no markup.
 std::string narrowText(std::string_view bytes, bool latin1);
 
+// `text` with every character that XML 1.0 cannot carry, a C0 control other
+// than tab, LF and CR, made "?": a reply holding one, even as a character
+// reference, is refused whole by XML parsers.
+std::string xmlCarriableText(std::string text);
+
 }  // namespace soapbinding
 
 #endif  // SOAP_NARROW_TEXT_H_

@@ -1,8 +1,71 @@
 // The generated service's one operation, handed to the driver exchange.
+#include "exchange/key_journal.h"
 #include "exchange/print.h"
+#include "platform/peer_connection.h"
+#include "soap/idempotency_key.h"
+#include "soap/narrow_text.h"
 #include "soapVarnoltService.h"
 
+namespace {
+
+constexpr int kBadRequest = 400;
+constexpr int kConflict = 409;
+constexpr int kUnprocessable = 422;
+constexpr int kUnavailable = 503;
+
+int refuse(VarnoltService* service, int status, const std::string& text) {
+  return soap_set_sender_error(service, soap_strdup(service, text.c_str()),
+                               nullptr, status);
+}
+
+// `text` as the reply's result, in the context's memory.
+char* replyText(VarnoltService* service, const std::string& text) {
+  return soap_strdup(service, soapbinding::xmlCarriableText(text).c_str());
+}
+
+std::string quoted(const std::string& key) {
+  return "Idempotency-Key \"" + key + "\" ";
+}
+
+}  // namespace
+
 int VarnoltService::print(char* ticket, int printer, char*& result) {
-  result = soap_strdup(this, exchange::print(ticket, printer).c_str());
+  auto callerGone = [this] {
+    return platform::peerHasLeft(static_cast<intptr_t>(socket));
+  };
+  const char* element =
+      header != nullptr ? header->ns__IdempotencyKey : nullptr;
+  // The reply's SOAP Header is the request's; the key is not sent back.
+  if (header != nullptr) header->ns__IdempotencyKey = nullptr;
+  soapbinding::RequestKey key = soapbinding::requestKey(this, element);
+  using Kind = soapbinding::RequestKey::Kind;
+  if (key.kind == Kind::kMalformed) return refuse(this, kBadRequest, key.text);
+  if (key.kind == Kind::kNone) {
+    result = replyText(this, exchange::print(ticket, printer, callerGone));
+    return SOAP_OK;
+  }
+  exchange::KeyedPrint printed = exchange::printOnce(
+      *exchange::keyJournal, key.text, ticket, printer, callerGone);
+  using Outcome = exchange::KeyedPrint::Outcome;
+  switch (printed.outcome) {
+    case Outcome::kResult:
+      break;
+    case Outcome::kRunning:
+      return refuse(this, kConflict,
+                    quoted(key.text) +
+                        "belongs to a print that still runs; try again later "
+                        "for its result");
+    case Outcome::kOtherRequest:
+      return refuse(this, kUnprocessable,
+                    quoted(key.text) +
+                        "was first sent with another ticket or printer; "
+                        "nothing printed");
+    case Outcome::kNotRecorded:
+      return refuse(this, kUnavailable,
+                    quoted(key.text) +
+                        "cannot be recorded in the key journal; nothing "
+                        "printed");
+  }
+  result = replyText(this, printed.result);
   return SOAP_OK;
 }

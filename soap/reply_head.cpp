@@ -56,6 +56,8 @@ constexpr Reason kReasons[] = {
     {415, "Unsupported Media Type"},
     {416, "Requested range not satisfiable"},
     {417, "Expectation Failed"},
+    // Not in RFC 2616: an idempotency key sent again with another request.
+    {422, "Unprocessable Content"},
     {500, "Internal Server Error"},
     {501, "Not Implemented"},
     {502, "Bad Gateway"},

@@ -6,6 +6,7 @@
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
+#include "soap/idempotency_key.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -47,6 +48,7 @@ int parseHead(soap* context) {
   state.faultPending = false;
   state.bodyUnread = HookState::kUnbounded;
   forgetRequestOrigin(context);
+  forgetRequestKey(context);
   trace(context, "Reading the HTTP request head");
   int error = state.engine.parseHead(context);
   // A server keeps the request's method in `status`, the field in which a
@@ -96,6 +98,7 @@ int parseHeader(soap* context, const char* name, const char* value) {
   if (soap_tag_cmp(name, "Origin") == 0) {
     if (int refused = judgeRequestOrigin(context, value)) return refused;
   }
+  if (soap_tag_cmp(name, "Idempotency-Key") == 0) noteKeyHeader(context, value);
   return hookState(context).engine.parseHeader(context, name, value);
 }
 

@@ -18,3 +18,10 @@ extern typedef char *xsd__string;
 extern typedef int xsd__int;
 
 int ns__print(xsd__string ticket, xsd__int printer, xsd__string &result);
+
+// The optional SOAP Header of a request. IdempotencyKey, in the service's
+// namespace, carries the key of a print for clients that cannot send the
+// Idempotency-Key HTTP header (soap/idempotency_key.h).
+struct SOAP_ENV__Header {
+  char *ns__IdempotencyKey;
+};

@@ -4,6 +4,7 @@
 #include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
+#include "platform/path.h"
 
 namespace watch {
 namespace {
@@ -22,6 +23,8 @@ const char* lineLabel(platform::ChangeAction action) {
       return "File renamed. Old name:  ";
     case platform::ChangeAction::kRenamedNewName:
       return "File renamed. New name:  ";
+    case platform::ChangeAction::kWriteClosed:
+      return nullptr;
   }
   return nullptr;
 }
@@ -32,7 +35,7 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
                    const std::string& name) {
   if (name.size() > kMaxNameLength) return false;
   for (const std::string& watched : watchedNames) {
-    if (name == watched) return true;
+    if (platform::sameFileName(name, watched)) return true;
   }
   return false;
 }
@@ -41,10 +44,14 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record) {
   instances::DriverInstance* instance =
       instances::instanceTable.find(directoryWatch.comPort);
-  if (instance == nullptr ||
-      !isWatchedName(instance->runtime->watchedNames, record.name)) {
-    return;
+  if (instance == nullptr) return;
+  // A print call that found its reply file still being written looks again
+  // once a file of the directory has been written or closed.
+  if (record.action == platform::ChangeAction::kModified ||
+      record.action == platform::ChangeAction::kWriteClosed) {
+    instance->runtime->replyWritten.set();
   }
+  if (!isWatchedName(instance->runtime->watchedNames, record.name)) return;
   const char* label = lineLabel(record.action);
   if (label == nullptr) return;
   platform::writeConsoleLine(label + record.name);

@@ -18,8 +18,9 @@ namespace watch {
 // watched name.
 constexpr std::size_t kMaxNameLength = 259;
 
-// True when `name` equals one of `watchedNames` as a whole, byte for byte and
-// case-sensitively, and is at most kMaxNameLength bytes long.
+// True when `name` names the same file as one of `watchedNames`
+// (platform::sameFileName(): byte for byte, but on Windows without regard to
+// the case of ASCII letters) and is at most kMaxNameLength bytes long.
 bool isWatchedName(const std::vector<std::string>& watchedNames,
                    const std::string& name);
 

@@ -17,6 +17,11 @@ function shownOutcome(outcome) {
       return {state: "fault",
               verdict: "Refused by the service (HTTP " + outcome.status + ")",
               text: outcome.faultText};
+    case "stillPrinting":
+      return {state: "error",
+              verdict: "Still printing: the first call with this key has " +
+                  "not ended yet",
+              text: outcome.faultText};
     case "originNotAllowed":
       return {state: "fault",
               verdict: "This page's origin may not print on this service",

@@ -21,6 +21,13 @@ export interface PrintOptions {
    * address the service is reached at makes the browser fail the call.
    */
   targetAddressSpace?: AddressSpace | "auto" | null;
+  /**
+   * The call's idempotency key: 1 to 255 printable ASCII characters.
+   * Default: a new random key (a UUID) for each call. The service prints a
+   * key's receipt at most once and answers every later call with the same
+   * key, ticket and printer with the first call's result.
+   */
+  idempotencyKey?: string;
 }
 
 /** Every outcome says whether the receipt may have been printed. */
@@ -28,9 +35,17 @@ interface OutcomeBase {
   /**
    * false only when the receipt certainly did not reach a printer; true when
    * it printed or when that cannot be ruled out: check the printer before
-   * sending the receipt again.
+   * sending the receipt again, or ask again with retry().
    */
   mayHavePrinted: boolean;
+  /** The idempotency key the call carried; set by print(). */
+  idempotencyKey?: string;
+  /**
+   * Sends the same call again with the same key, set by print(): the
+   * receipt is not printed a second time, and the outcome is that of the
+   * first call once it has ended.
+   */
+  retry?: () => Promise<Outcome>;
 }
 
 /** The driver took the receipt and answered. */
@@ -47,7 +62,8 @@ export type PrintFailure =
   | "noDriverReply"
   | "exchangeFile"
   | "replyFile"
-  | "driverError";
+  | "driverError"
+  | "interrupted";
 
 /** The service answered with one of its failure texts. */
 export interface NotPrinted extends OutcomeBase {
@@ -66,6 +82,16 @@ export interface Refused extends OutcomeBase {
   faultCode: string;
   faultText: string;
   mayHavePrinted: false;
+}
+
+/**
+ * A retry whose first call with the same key still prints: retry() again
+ * in a moment for its outcome.
+ */
+export interface StillPrinting extends OutcomeBase {
+  kind: "stillPrinting";
+  faultText: string;
+  mayHavePrinted: true;
 }
 
 /** The service takes no calls from this page's origin. */
@@ -118,6 +144,7 @@ export type Outcome =
   | Printed
   | NotPrinted
   | Refused
+  | StillPrinting
   | OriginNotAllowed
   | BlockedByBrowser
   | Unreachable
@@ -126,8 +153,9 @@ export type Outcome =
 
 /**
  * Sends `ticket` (ordinary text, "\n" between lines) to `printer` (a COM
- * port number) and resolves to its outcome. Never rejects for any outcome
- * and never sends the receipt again on its own.
+ * port number) and resolves to its outcome, which carries the call's
+ * idempotency key and retry(). Never rejects for any outcome and never
+ * sends the receipt again on its own.
  */
 export function print(
   ticket: string,
@@ -142,12 +170,19 @@ export function printEnvelope(
   headerEntries?: string,
 ): string;
 
-/** The URL and fetch() options that print() sends. */
+/** The URL, fetch() options and idempotency key that print() sends. */
 export function printRequest(
   ticket: string,
   printer: number | string,
   options?: PrintOptions,
-): { url: string; init: RequestInit & { targetAddressSpace?: AddressSpace } };
+): {
+  url: string;
+  init: RequestInit & { targetAddressSpace?: AddressSpace };
+  idempotencyKey: string;
+};
+
+/** A new random idempotency key, a UUID. */
+export function newIdempotencyKey(): string;
 
 /** The HTTP headers of a print request. */
 export function requestHeaders(): Record<string, string>;

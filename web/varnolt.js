@@ -14,7 +14,11 @@
 //
 // print() resolves to one outcome, never rejects for any of them and never
 // sends a receipt twice: a call that ended without a verdict may still have
-// printed, which its outcome's `mayHavePrinted` says.
+// printed, which its outcome's `mayHavePrinted` says. Every call carries an
+// idempotency key, a new one unless the page gives its own, so that the
+// page may send the same call again with `outcome.retry()`: the service
+// prints it at most once and answers the retry with the first call's
+// result.
 (function (root, factory) {
   "use strict";
   const api = factory();
@@ -54,7 +58,14 @@
      reason: "the driver's reply file could not be read"},
     {pattern: /^E\d{3}:/, failure: "driverError", mayHavePrinted: false,
      reason: "the driver reports an error"},
+    {pattern: /^UNKNOWN: the receipt may have printed;/, failure: "interrupted",
+     mayHavePrinted: true,
+     reason: "the service stopped while this receipt was being printed"},
   ];
+
+  // The status with which the service answers a retry whose first call
+  // still prints.
+  const stillPrintingStatus = 409;
 
   // Control characters other than tab go as character references, which
   // the service takes for those characters (printer commands such as ESC
@@ -64,6 +75,26 @@
         .replace(/>/g, "&gt;")
         .replace(/[\u0000-\u0008\u000B-\u001F]/g,
                  (c) => "&#" + c.charCodeAt(0) + ";");
+  }
+
+  // A random key in the form of a UUID (version 4). crypto.randomUUID() is
+  // only there in secure contexts, which a page on plain http is not.
+  function newIdempotencyKey() {
+    const bytes = new Uint8Array(16);
+    globalThis.crypto.getRandomValues(bytes);
+    bytes[6] = (bytes[6] & 0x0f) | 0x40;
+    bytes[8] = (bytes[8] & 0x3f) | 0x80;
+    const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0"));
+    return [hex.slice(0, 4), hex.slice(4, 6), hex.slice(6, 8),
+            hex.slice(8, 10), hex.slice(10)].map((part) => part.join(""))
+        .join("-");
+  }
+
+  // The SOAP Header entry that carries the call's key. A header of the
+  // HTTP request would make the browser ask before it sends the call.
+  function keyEntry(key) {
+    return "<ns:IdempotencyKey>" + escapeXml(String(key)) +
+        "</ns:IdempotencyKey>";
   }
 
   // The service takes the two characters backslash and "n" for a line end.
@@ -130,6 +161,8 @@
                                                  given.timeoutMs,
       targetAddressSpace: given.targetAddressSpace === undefined ?
           "auto" : given.targetAddressSpace,
+      idempotencyKey: given.idempotencyKey === undefined ?
+          newIdempotencyKey() : String(given.idempotencyKey),
     };
   }
 
@@ -143,7 +176,7 @@
     const init = {
       method: "POST",
       headers: requestHeaders(),
-      body: printEnvelope(ticket, printer),
+      body: printEnvelope(ticket, printer, keyEntry(chosen.idempotencyKey)),
       credentials: "omit",
       cache: "no-store",
       redirect: "error",
@@ -152,7 +185,7 @@
         addressSpaceOf(chosen.service) :
         chosen.targetAddressSpace;
     if (space) init.targetAddressSpace = space;
-    return {url: chosen.service, init};
+    return {url: chosen.service, init, idempotencyKey: chosen.idempotencyKey};
   }
 
   function decodeXmlText(text) {
@@ -216,6 +249,9 @@
     const faultText = reason !== null ? elementText(reason, "Text") :
                                         elementText(body, "faultstring");
     if (faultText !== null) {
+      if (status === stillPrintingStatus) {
+        return {kind: "stillPrinting", faultText, mayHavePrinted: true};
+      }
       if (status === 403 && faultText.startsWith(originRefusal)) {
         return {kind: "originNotAllowed",
                 origin: faultText.slice(originRefusal.length),
@@ -304,9 +340,19 @@
   // line ends. Options: `service`, the service's address
   // (default "http://127.0.0.1:8080/"); `timeoutMs`, how long to wait for
   // the reply (default 90000; 0 waits without limit); `targetAddressSpace`,
-  // "loopback", "local", null or "auto" (the default: from the address).
+  // "loopback", "local", null or "auto" (the default: from the address);
+  // `idempotencyKey`, the call's key (default: a new random one). The
+  // outcome carries the key, and `retry()`, which sends the same call with
+  // the same key again.
   async function print(ticket, printer, options) {
     const chosen = settings(options);
+    const outcome = await printOnce(ticket, printer, chosen);
+    outcome.idempotencyKey = chosen.idempotencyKey;
+    outcome.retry = () => print(ticket, printer, chosen);
+    return outcome;
+  }
+
+  async function printOnce(ticket, printer, chosen) {
     const request = printRequest(ticket, printer, chosen);
     const abort = typeof AbortController === "function" ?
         new AbortController() :
@@ -349,6 +395,7 @@
 
   return {
     print,
+    newIdempotencyKey,
     printEnvelope,
     printRequest,
     requestHeaders,

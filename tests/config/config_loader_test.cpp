@@ -311,6 +311,18 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
        R"(<configuration><appSettings><add key="logReceipts" value="no"/>
           </appSettings></configuration>)",
        "Could not convert \"no\" of logReceipts to true or false<@>"},
+      {"no time to keep idempotency keys",
+       R"(<configuration><appSettings>
+          <add key="idempotencyKeyRetention" value="0"/>
+          </appSettings></configuration>)",
+       "Could not use \"0\" for idempotencyKeyRetention<@>: it must be 1 or "
+       "more"},
+      {"no idempotency key kept",
+       R"(<configuration><Varnolt><ServerPort value="1"/>
+          <IdempotencyKeyLimit value="-5"/><Vesk1Configs/></Varnolt>
+          </configuration>)",
+       "Could not use \"-5\" for IdempotencyKeyLimit<@>: it must be 1 or "
+       "more"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},

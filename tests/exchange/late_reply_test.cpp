@@ -3,10 +3,12 @@
 // before handing over its own receipt.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,12 +57,12 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
        {kNotReady, kNotReady, kNotReady},
        {"first", "second", "third"},
        2},
-      // The owed reply never comes: one call waits for it in vain and
-      // hands nothing over, then the printer takes receipts again.
+      // The owed reply never comes: every call waits for it in vain and
+      // hands nothing over.
       {"driver that lost the exchange",
        {"--silent"},
        {kNotReady, kNotReady, kNotReady},
-       {"first", "third"},
+       {"first"},
        0},
   };
   std::vector<Link> links;
@@ -106,6 +108,37 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
                                       ") late reply discarded\n")),
               row.discarded);
   }
+}
+
+// Callers A to F queue on one printer whose driver answers its first
+// receipt only after two and a half time-outs and the others after half a
+// time-out (2000, 5000 and 1000 ms, twice the figures of a till that showed
+// the fault, for margins of a second each way). A and B run out of time;
+// the link writes no receipt until A's reply has come, however late, and
+// every caller after that gets the reply to its own receipt.
+TEST_F(ExchangeTest, VeryLateReplyHoldsTheQueueUntilItComes) {
+  startService({{1, 2000}});
+  const std::string journal = file(1, "journal");
+  ASSERT_NE(startSimulator(1, {"--first-delay", "5000", "--delay", "1000",
+                               "--journal", journal}),
+            nullptr);
+
+  const std::vector<std::string> callers = {"A", "B", "C", "D", "E", "F"};
+  std::vector<std::unique_ptr<Connection>> calls;
+  for (const std::string& caller : callers) {
+    calls.push_back(std::make_unique<Connection>(port(), 60));
+    ASSERT_TRUE(calls.back()->send(httpPost(printEnvelope(caller, 1))));
+    // Queued in this order.
+    ASSERT_TRUE(service().waitFor(
+        Stream::kOut, serviceText("print:" + caller + " printer:1\n")));
+  }
+  const std::vector<std::string> results = {kNotReady,  kNotReady,  "OK 2\\nC",
+                                            "OK 3\\nD", "OK 4\\nE", "OK 5\\nF"};
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    EXPECT_EQ(resultOf(calls[i]->receiveAll()), results[i]) << callers[i];
+  }
+  EXPECT_EQ(readFile(journal),
+            "001 #1 A\n001 #2 C\n001 #3 D\n001 #4 E\n001 #5 F\n");
 }
 
 }  // namespace

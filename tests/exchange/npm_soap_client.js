@@ -133,6 +133,23 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
     check("echo", echo.result, "OK 1\\nA\\nB\u00e8");
     const [unknown] = await client.printAsync({ticket: "x", printer: 5});
     check("unknown printer", unknown.result, "Bad Com: 005");
+    // A retry with the call's idempotency key gets the first call's result
+    // and prints nothing, the key sent as the HTTP header or as the SOAP
+    // Header element.
+    for (const call of ["keyed", "keyed retry"]) {
+      const [keyed] = await client.printAsync({ticket: "keyed", printer: 1},
+          {}, {"Idempotency-Key": '"npm-1"'});
+      check(call, keyed.result, "OK 2\\nkeyed");
+    }
+    client.addSoapHeader(
+        '<ns:IdempotencyKey xmlns:ns="urn:Varnolt">npm-2</ns:IdempotencyKey>');
+    for (const call of ["SOAP Header key", "SOAP Header key retry"]) {
+      const [keyed] = await client.printAsync({ticket: "header", printer: 1});
+      check(call, keyed.result, "OK 3\\nheader");
+    }
+    client.clearSoapHeaders();
+    const [unkeyed] = await client.printAsync({ticket: "keyed", printer: 1});
+    check("no key", unkeyed.result, "OK 4\\nkeyed");
 
     // A service that takes calls from one web origin only, called with
     // another: the refusal's fault reaches the client.

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tests/support/driver_simulator.h"
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service.h"
 #include "tests/support/service_system.h"
 #include "tools/driver_simulator/escapes.h"
 
@@ -143,6 +145,52 @@ TEST_F(ExchangeTest, ReceiptFileThatCannotBeCreatedStopsTheCall) {
   EXPECT_EQ(print("x", 1),
             "Bad SR_DATI: " + serviceFile(workingDir(1), "SR_DATI.001"));
   EXPECT_FALSE(fileExists(file(1, "SR_START.001")));
+}
+
+// Working directories whose names are not ASCII, in a configuration read as
+// UTF-8, and one saved in the ANSI code page (Windows-1252 here, as the
+// configuration's declaration says), which must go on working. On Linux
+// the bytes of the name are the name; Windows reads UTF-8 as UTF-8 and other
+// bytes in its ANSI code page, which under Wine stores "Caf\xE9" as the
+// UTF-8 name "Café".
+TEST(NonAsciiWorkingDirTest, ReceiptsReachDriversInDirectoriesOfAnyName) {
+  const struct {
+    const char* what;
+    std::string configured;  // the name's bytes in the configuration
+    std::string local;       // the directory as this machine names it
+    const char* declaredEncoding;
+  } cases[] = {
+      {"UTF-8, Latin", "Caf\xC3\xA9", "Caf\xC3\xA9", "utf-8"},
+      {"UTF-8, Cyrillic", "\xD0\x9F\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C",
+       "\xD0\x9F\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C", "utf-8"},
+      {"ANSI code page", "Caf\xE9",
+       serviceOnWindows() ? "Caf\xC3\xA9" : "Caf\xE9", "windows-1252"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    int port = freePort();
+    std::string local = dir.file(row.local);
+    std::filesystem::create_directory(local);
+    // The configured form of the path: the test's directory as the service
+    // names it, then the name's own bytes.
+    std::string xml =
+        multiInstanceConfig(port, {{1, dir.file("NAME"), "secret", 10000}});
+    xml.replace(xml.find("NAME"), 4, row.configured);
+    xml.replace(xml.find("utf-8"), 5, row.declaredEncoding);
+    writeConfig(dir, xml);
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->waitFor(
+        Stream::kOut, "WorkingDir: " + servicePath(dir.file(row.configured)) +
+                          serviceText("\n")))
+        << service->output(Stream::kOut);
+    auto driver = startDriverSimulator(simulatorLink(local, 1));
+    ASSERT_NE(driver, nullptr);
+
+    EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("x", 1)))),
+              "OK 1\\nx");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
 
 namespace testing_support {
 namespace {
@@ -56,6 +57,39 @@ TEST_F(ExchangeTest, CallsOnOtherPrintersDoNotWaitTheirTurn) {
   ASSERT_TRUE(silent->waitFor(Stream::kOut, "Receipt #1"));
 
   EXPECT_EQ(print("free", 2), "OK 1\\nfree");
+}
+
+// Callers queued behind a slow print give up: one closes its connection, one
+// resets it. When their turns come, their receipts are not written, so a
+// cashier who sends the receipt again gets it printed once.
+TEST_F(ExchangeTest, ReceiptOfACallerWhoLeftIsNotWritten) {
+  startService({{1, 30000}});
+  ChildProcess* driver = startSimulator(
+      1, {"--first-delay", "3000", "--journal", file(1, "journal")});
+  ASSERT_NE(driver, nullptr);
+
+  Connection slow(port());
+  slow.send(httpPost(printEnvelope("slow", 1)));
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+  {
+    Connection closing(port());
+    Connection resetting(port());
+    closing.send(httpPost(printEnvelope("closed", 1)));
+    resetting.send(httpPost(printEnvelope("reset", 1)));
+    // Both are queued once their print lines are out.
+    ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                  serviceText("print:closed printer:1\n")));
+    ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                  serviceText("print:reset printer:1\n")));
+    resetting.abort();
+  }
+  EXPECT_EQ(resultOf(slow.receiveAll()), "OK 1\\nslow");
+  EXPECT_EQ(print("again", 1), "OK 2\\nagain");
+
+  EXPECT_EQ(readFile(file(1, "journal")), "001 #1 slow\n001 #2 again\n");
+  EXPECT_TRUE(service().waitForCount(
+      Stream::kOut, serviceText("Vesk1 (1) caller gone, receipt not written\n"),
+      2));
 }
 
 }  // namespace

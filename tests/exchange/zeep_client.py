@@ -19,6 +19,7 @@ import sys
 import tempfile
 import threading
 
+import lxml.etree
 import requests
 import zeep
 import zeep.exceptions
@@ -151,6 +152,22 @@ def main(service_command, simulator_command, wsdl, system="local",
                   "OK 1\\nA\\nB\u00e8")
             check("unknown printer", proxy.print(ticket="x", printer=5),
                   "Bad Com: 005")
+            # A retry with the call's idempotency key gets the first call's
+            # result and prints nothing, the key sent as the HTTP header or
+            # as the SOAP Header element.
+            with client.settings(
+                    extra_http_headers={"Idempotency-Key": '"zeep-1"'}):
+                for call in ("keyed", "keyed retry"):
+                    check(call, proxy.print(ticket="keyed", printer=1),
+                          "OK 2\\nkeyed")
+            key = lxml.etree.Element("{urn:Varnolt}IdempotencyKey")
+            key.text = "zeep-2"
+            for call in ("SOAP Header key", "SOAP Header key retry"):
+                check(call, proxy.print(ticket="header", printer=1,
+                                        _soapheaders=[key]),
+                      "OK 3\\nheader")
+            check("no key", proxy.print(ticket="keyed", printer=1),
+                  "OK 4\\nkeyed")
 
             # A service that takes calls from one web origin only, called
             # with another: the refusal's fault reaches the client.

@@ -159,6 +159,47 @@ TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   }
 }
 
+// Windows addresses a file by at most 259 characters and strips a blank or
+// a dot from the end of a directory name, so such a working directory
+// would fail every print: its service refuses it at start. Linux has
+// neither limit and serves it.
+TEST_F(ServiceHostTest, WorkingDirWindowsCannotAddressIsRefusedThere) {
+  // The service's own form of the path is two characters longer under Wine
+  // (the Z: drive), and SR_START.001 with its separator takes 13 more.
+  const std::size_t lengthOnWindows = 250;
+  const struct {
+    const char* name;
+    std::string dir;
+    int windowsCode;  // ERROR_FILENAME_EXCED_RANGE, ERROR_INVALID_NAME
+  } cases[] = {
+      {"exchange files beyond 259 characters",
+       makeDirectoryOfLength(dir_,
+                             lengthOnWindows - (serviceOnWindows() ? 2 : 0)),
+       206},
+      {"ends in a dot", dir_.file("printer."), 123},
+      {"ends in a blank", dir_.file("printer "), 123},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::create_directories(row.dir);
+    auto service = start({{1, row.dir}});
+    if (!serviceOnWindows()) {
+      EXPECT_TRUE(
+          service->waitFor(Stream::kErr, "Socket connection successful"))
+          << service->output(Stream::kOut);
+      continue;
+    }
+    EXPECT_EQ(service->waitExit(), 1);
+    EXPECT_NE(service->output(Stream::kOut)
+                  .find(serviceText("Unable to open directory " +
+                                    servicePath(row.dir) +
+                                    ". GLE=" + std::to_string(row.windowsCode) +
+                                    ". Terminating...\n")),
+              std::string::npos)
+        << service->output(Stream::kOut);
+  }
+}
+
 // After the configuration lines, one line tells how the service is exposed.
 TEST_F(ServiceHostTest, StartLineTellsAddressPortSchemeAndOrigins) {
   const struct {

@@ -31,6 +31,7 @@ TEST(InstanceTableTest, WalksInAscendingSignedPortOrder) {
 
 TEST(InstanceTableTest, StoreReplacesWhole) {
   LinkRuntime runtime;
+  runtime.watchedNames = {"ZADUVUZ.001", "SR_ERR.001"};
   InstanceTable table;
   DriverInstance first{1, "first", "pw1", 1000};
   first.runtime = &runtime;
@@ -45,6 +46,10 @@ TEST(InstanceTableTest, StoreReplacesWhole) {
   EXPECT_EQ(entry->password, "pw2");
   EXPECT_EQ(entry->waitTimeout.load(), -1);
   EXPECT_EQ(entry->runtime, nullptr);
+  // The replaced entry's runtime is no copy's to release or change.
+  EXPECT_EQ(runtime.watchedNames.size(), 2u);
+  EXPECT_EQ(runtime.fileEvent.wait(0).outcome,
+            platform::WaitOutcome::kTimedOut);
 }
 
 TEST(InstanceTableTest, FindOfMissingPortAddsNothing) {

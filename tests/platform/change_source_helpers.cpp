@@ -87,8 +87,9 @@ std::vector<ChangeRecord> recordsUntil(platform::DirChangeSource& source,
 
 std::string describe(const std::vector<ChangeRecord>& records) {
   static const char* const kNames[] = {
-      "?",         "kAdded",          "kRemoved",
-      "kModified", "kRenamedOldName", "kRenamedNewName"};
+      "?",           "kAdded",          "kRemoved",
+      "kModified",   "kRenamedOldName", "kRenamedNewName",
+      "kWriteClosed"};
   std::string text;
   for (const ChangeRecord& record : records) {
     text += kNames[static_cast<int>(record.action)];

@@ -15,7 +15,9 @@
 namespace testing_support {
 namespace {
 
+using platform::ChangeAction;
 using platform::ChangeBatch;
+using platform::ChangeRecord;
 
 std::set<int> openDescriptors() {
   std::set<int> descriptors;
@@ -84,6 +86,28 @@ TEST(DirChangeSourcePosixTest, QueueOverflowIsABatchWithoutRecords) {
 
 // inotify also tells when the watched directory is moved away, which Windows
 // does not: there the watch follows the directory to its new name.
+// The close of a file written is what tells that its writer has finished
+// it; a file made by a hard link is never opened and gets no close.
+TEST(DirChangeSourcePosixTest, CloseAfterWritingIsReported) {
+  TempDir dir;
+  OpenedDirectory opened(dir.path());
+  auto source = openSource(opened, nullptr);
+  ASSERT_NE(source, nullptr);
+  writeFile(dir.file("SR_ERR.001"), "E096: x");
+  std::filesystem::create_hard_link(dir.file("SR_ERR.001"),
+                                    dir.file("ZADUVUZ.001"));
+  writeFile(dir.file("marker"), "");
+
+  ChangeRecord marker{ChangeAction::kWriteClosed, "marker"};
+  EXPECT_EQ(describe(recordsUntil(*source, marker)),
+            describe({{ChangeAction::kAdded, "SR_ERR.001"},
+                      {ChangeAction::kModified, "SR_ERR.001"},
+                      {ChangeAction::kWriteClosed, "SR_ERR.001"},
+                      {ChangeAction::kAdded, "ZADUVUZ.001"},
+                      {ChangeAction::kAdded, "marker"},
+                      marker}));
+}
+
 TEST(DirChangeSourcePosixTest, WatchedDirectoryMovedAwayIsAFailure) {
   TempDir dir;
   std::string path = dir.file("drv");

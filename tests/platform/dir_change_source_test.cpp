@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -46,8 +47,15 @@ TEST_F(DirChangeSourceTest, FileChangesGiveTheirActionsAndNames) {
       {ChangeAction::kRenamedNewName, "b.001"},
       {ChangeAction::kRemoved, "b.001"},
   };
-  EXPECT_EQ(describe(recordsUntil(*source_, expected.back())),
-            describe(expected));
+  std::vector<ChangeRecord> records = recordsUntil(*source_, expected.back());
+  // Only Linux tells of the close after writing, which its own tests show.
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [](const ChangeRecord& record) {
+                                 return record.action ==
+                                        ChangeAction::kWriteClosed;
+                               }),
+                records.end());
+  EXPECT_EQ(describe(records), describe(expected));
 }
 
 TEST_F(DirChangeSourceTest, BatchesCarryTheKeyTheSourceWasOpenedWith) {

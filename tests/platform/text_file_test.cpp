@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/regular_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -59,11 +60,57 @@ TEST(TextFileTest, ReaderFailsOnWhatIsNoReadableFile) {
   EXPECT_FALSE(readTextFile(dir.path(), &text));
 }
 
+// A driver may announce its reply before it has finished writing it.
+TEST(TextFileTest, FileOpenForWritingIsBusyUntilClosed) {
+  TempDir dir;
+  const std::string reply = dir.file("SR_ERR.001");
+  TextWriteStream writer;
+  ASSERT_TRUE(writer.open(reply));
+  writer.write("E096: later");
+  std::string text = "stale";
+
+  EXPECT_EQ(readFinishedTextFile(reply, &text), ReadOutcome::kBusy);
+  EXPECT_EQ(text, "");
+  writer.close();
+  EXPECT_EQ(readFinishedTextFile(reply, &text), ReadOutcome::kRead);
+  EXPECT_EQ(text, "E096: later");
+  EXPECT_EQ(readFinishedTextFile(dir.file("missing"), &text),
+            ReadOutcome::kFailed);
+}
+
 TEST(TextFileTest, ExistenceFollowsTheDirectory) {
   TempDir dir;
   EXPECT_FALSE(fileExists(dir.file("reply")));
   writeFile(dir.file("reply"), "");
   EXPECT_TRUE(fileExists(dir.file("reply")));
+}
+
+// The key journal's use of a file: appended to and flushed, and replaced by
+// a new file once closed.
+TEST(RegularFileTest, AppendsAndIsReplacedOnceClosed) {
+  TempDir dir;
+  const std::string journal = dir.file("journal");
+  writeFile(journal, "kept ");
+  RegularFile appended;
+  ASSERT_TRUE(appended.openForAppending(journal));
+  ASSERT_TRUE(appended.writeAll("added"));
+  EXPECT_TRUE(appended.flushToDevice());
+  EXPECT_EQ(readFile(journal), "kept added");
+
+  EXPECT_TRUE(appended.close());
+
+  writeFile(dir.file("journal.new"), "rewritten");
+  EXPECT_TRUE(replaceFile(dir.file("journal.new"), journal));
+  EXPECT_EQ(readFile(journal), "rewritten");
+  EXPECT_FALSE(fileExists(dir.file("journal.new")));
+
+  RegularFile created;
+  ASSERT_TRUE(created.openForAppending(dir.file("new")));
+  EXPECT_TRUE(created.writeAll("first"));
+  EXPECT_TRUE(created.close());
+  EXPECT_EQ(readFile(dir.file("new")), "first");
+  EXPECT_FALSE(replaceFile(dir.file("missing"), journal));
+  EXPECT_EQ(readFile(journal), "rewritten");
 }
 
 }  // namespace

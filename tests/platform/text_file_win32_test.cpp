@@ -15,13 +15,14 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 // Another program's handle on `path`, open for reading and writing with no
-// sharing restriction, as the driver opens its files.
+// sharing restriction, as the driver opens its files, or with the sharing
+// given.
 class ForeignHandle final {
  public:
-  explicit ForeignHandle(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
+  explicit ForeignHandle(const std::string& path,
+                         DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                       FILE_SHARE_DELETE)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr)) {}
   ~ForeignHandle() {
@@ -58,6 +59,27 @@ TEST(TextFileWin32Test, FilesStayOpenToOtherPrograms) {
   std::string text;
   EXPECT_TRUE(readTextFile(reply, &text));
   EXPECT_EQ(text, "OK");
+}
+
+// An anti-virus, backup or indexing program may hold a file for a while
+// without sharing it; the service tries again rather than fail at once.
+TEST(TextFileWin32Test, FileHeldWithoutSharingIsBusy) {
+  TempDir dir;
+  const std::string file = dir.file("SR_DATI.001");
+  writeFile(file, "old");
+  {
+    ForeignHandle scanner(file, FILE_SHARE_READ);
+    ASSERT_TRUE(scanner.valid()) << GetLastError();
+    TextWriteStream stream;
+    EXPECT_FALSE(stream.open(file));
+    EXPECT_TRUE(stream.busy());
+    EXPECT_FALSE(stream.failed());
+    std::string text;
+    EXPECT_EQ(readFinishedTextFile(file, &text), ReadOutcome::kBusy);
+  }
+  TextWriteStream stream;
+  EXPECT_TRUE(stream.open(file));
+  EXPECT_FALSE(stream.busy());
 }
 
 // A device name opens a device, not a file in the directory.

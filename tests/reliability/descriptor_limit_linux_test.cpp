@@ -68,25 +68,27 @@ int openDescriptors(pid_t pid) {
 }
 
 // The service with printer 1, played by a driver simulator, started in `dir`
-// on `port` under the descriptor limit that the shell command `limit` sets
-// (such as "ulimit -n 64"), with `listenerSettings` after its port.
+// on a port the system chooses under the descriptor limit that the shell
+// command `limit` sets (such as "ulimit -n 64"), with `listenerSettings`
+// after its port.
 struct LimitedService {
   std::unique_ptr<ChildProcess> simulator;
   std::unique_ptr<ChildProcess> service;
+  int port = 0;
 };
-void startLimited(const TempDir& dir, int port, const std::string& limit,
+void startLimited(const TempDir& dir, const std::string& limit,
                   const std::string& listenerSettings,
                   LimitedService* started) {
   std::string workingDir = dir.file("com1");
   std::filesystem::create_directory(workingDir);
-  writeConfig(dir,
-              multiInstanceConfig(port, {{1, workingDir}}, listenerSettings));
+  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}, listenerSettings));
   started->simulator = startDriverSimulator(simulatorLink(workingDir, 1));
   ASSERT_NE(started->simulator, nullptr);
   started->service =
       startServiceFromShell(dir, limit + " && exec \"$0\" \"$@\"");
   ASSERT_TRUE(
       started->service->waitFor(Stream::kErr, "Socket connection successful"));
+  started->port = listeningPort(*started->service);
 }
 
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
@@ -104,16 +106,16 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   }
 
   TempDir dir;
-  int port = freePort();
   LimitedService limited;
   // Caps above the connections held, which come from one address, and time
   // enough for the requests that follow once all are open.
   ASSERT_NO_FATAL_FAILURE(startLimited(
-      dir, port, "ulimit -S -n " + std::to_string(kStartingSoftLimit),
+      dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit),
       "<RequestTimeout value=\"60000\"/><MaxConnections value=\"2000\"/>"
       "<MaxConnectionsPerAddress value=\"2000\"/>",
       &limited));
   ChildProcess* service = limited.service.get();
+  int port = limited.port;
   EXPECT_EQ(softFileLimit(service->pid()), limit.rlim_max);
 
   std::vector<std::unique_ptr<Connection>> silent;
@@ -173,14 +175,14 @@ TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
     TestCertificates certificates;
     if (tls) certificates = makeTestCertificates(identity);
     TempDir dir;
-    int port = freePort();
     LimitedService limited;
     ASSERT_NO_FATAL_FAILURE(startLimited(
-        dir, port, "ulimit -n " + std::to_string(kHardLimit),
+        dir, "ulimit -n " + std::to_string(kHardLimit),
         "<RequestTimeout value=\"2000\"/><HandshakeTimeout value=\"2000\"/>" +
             (tls ? tlsSettings(certificates) : ""),
         &limited));
     ChildProcess* service = limited.service.get();
+    int port = limited.port;
 
     // More than the descriptors allow, from one address under its cap: on
     // plain HTTP each sends part of its head, on TLS none starts its
@@ -227,12 +229,12 @@ TEST(DescriptorLimitTest, ConnectionsBeyondTheDescriptorsRoomWaitToBeAccepted) {
   TempDir dir;
   std::string workingDir = dir.file("com1");
   std::filesystem::create_directory(workingDir);
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {{1, workingDir}}));
+  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}));
   auto service =
       startServiceFromShell(dir, "ulimit -n " + std::to_string(kHardLimit) +
                                      " && exec \"$0\" \"$@\"");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
+  int port = listeningPort(*service);
   ASSERT_EQ(softFileLimit(service->pid()),
             static_cast<unsigned long>(kHardLimit));
   // The first connection opens the three logs, which stay open.

@@ -128,13 +128,19 @@ TEST_F(ExchangeTest, DriverKilledInTheMiddleOfAnExchange) {
   EXPECT_EQ(resultOf(call.receiveAll()), "ERROR: Vesk not ready!");
   EXPECT_TRUE(
       service().waitFor(Stream::kOut, serviceText("Vesk1 (1) not ready!\n")));
-  // The reply to the lost exchange is owed: the next call waits for it in
-  // vain and hands nothing over, and the one after it prints again.
+  // The reply to the lost exchange is owed: until it comes every call waits
+  // for it in vain and hands nothing over.
   driver = startSimulator(1, {"--journal", file(1, "journal")});
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(print("second", 1), "ERROR: Vesk not ready!");
-  EXPECT_EQ(print("third", 1), "OK 1\\nthird");
-  EXPECT_EQ(readFile(file(1, "journal")), "001 #1 third\n");
+  EXPECT_EQ(print("third", 1), "ERROR: Vesk not ready!");
+  EXPECT_EQ(readFile(file(1, "journal")), "");
+  // The test answers the lost receipt as a driver would, late; the next call
+  // drops that reply and prints.
+  writeFile(file(1, "SR_OUT.001"), "OK first");
+  writeFile(file(1, "ZADUVUZ.001"), "");
+  EXPECT_EQ(print("fourth", 1), "OK 1\\nfourth");
+  EXPECT_EQ(readFile(file(1, "journal")), "001 #1 fourth\n");
 }
 
 // The test plays the driver's answer itself, since a reply this large does

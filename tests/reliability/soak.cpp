@@ -164,8 +164,7 @@ SoakReport runSoak(const SoakSize& size) {
   }
   report.sent = static_cast<int>(receipts.size());
 
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, links));
+  writeConfig(dir, multiInstanceConfig(0, links));
   std::unique_ptr<ChildProcess> simulator =
       startDriverSimulator(simulatorArguments);
   std::unique_ptr<ChildProcess> service =
@@ -176,6 +175,7 @@ SoakReport runSoak(const SoakSize& size) {
                            : "the driver simulator did not start");
     return report;
   }
+  int port = listeningPort(*service);
 
   auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> clients;

@@ -14,6 +14,7 @@
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
+#include "tests/support/service.h"
 #include "tests/support/service_system.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/tls_client.h"
@@ -259,12 +260,10 @@ TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
   TestCertificates certificates = makeTestCertificates(identity);
   TempDir dir;
   std::filesystem::create_directory(dir.file("printer"));
-  int port = freePort();
   writeConfig(
       dir,
       "<configuration><appSettings>"
-      "<add key=\"serverPort\" value=\"" +
-          std::to_string(port) + "\"/><add key=\"workingDir\" value=\"" +
+      "<add key=\"serverPort\" value=\"0\"/><add key=\"workingDir\" value=\"" +
           servicePath(dir.file("printer")) +
           "\"/><add key=\"serverCertificate\" value=\"" +
           servicePath(certificates.certificate) +
@@ -272,6 +271,7 @@ TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
           servicePath(certificates.key) + "\"/></appSettings></configuration>");
   auto service = startListeningService(dir);
   ASSERT_NE(service, nullptr);
+  int port = listeningPort(*service);
   TlsExchange exchange =
       TlsClient(certificates.authority)
           .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
@@ -296,8 +296,7 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
             "[ssl]\nsystem_default = policy\n"
             "[policy]\nCipherString = eNULL\n");
   TempDir dir;
-  int port = freePort();
-  writeConfig(dir, multiInstanceConfig(port, {}, tlsSettings(certificates)));
+  writeConfig(dir, multiInstanceConfig(0, {}, tlsSettings(certificates)));
   std::vector<std::string> command = {"/usr/bin/env",
                                       "OPENSSL_CONF=" + servicePath(noCipher)};
   command.insert(command.end(), serviceCommand().begin(),
@@ -305,6 +304,7 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
   auto service = startCommand(command, {}, dir.path());
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
+  int port = listeningPort(*service);
   TlsExchange exchange =
       TlsClient(certificates.authority, TLS1_2_VERSION)
           .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
@@ -382,9 +382,8 @@ TEST(HttpsStartUpTest, UnusableCertificateOrKeyEndsTheStartUp) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     TempDir dir;
-    writeConfig(
-        dir, multiInstanceConfig(freePort(), {},
-                                 tlsSettings({"", row.certificate, row.key})));
+    writeConfig(dir, multiInstanceConfig(
+                         0, {}, tlsSettings({"", row.certificate, row.key})));
     auto service = startService(dir);
     EXPECT_EQ(service->waitExit(), 1);
     std::string err = service->output(Stream::kErr);

@@ -102,5 +102,16 @@ TEST(NarrowTextTest, ReferencedCharacterEndsAnOpenSequence) {
   EXPECT_EQ(writer.finish(), "\xE2\x80x");
 }
 
+TEST(NarrowTextTest, CharactersXmlCannotCarryBecomeQuestionMarks) {
+  std::string every;
+  for (int c = 1; c < 0x100; ++c) every += static_cast<char>(c);
+  std::string carriable = every;
+  for (int c = 1; c < 0x20; ++c) {
+    if (c != '\t' && c != '\n' && c != '\r') carriable[c - 1] = '?';
+  }
+  EXPECT_EQ(xmlCarriableText(every), carriable);
+  EXPECT_EQ(xmlCarriableText(std::string("a\0b", 3)), "a?b");
+}
+
 }  // namespace
 }  // namespace soapbinding

@@ -25,6 +25,16 @@ void ExchangeTest::startService(const std::vector<Link>& links,
                       << service_->output(Stream::kOut);
 }
 
+void ExchangeTest::restartService() {
+  service_->killAtOnce();
+  service_->waitExit();
+  service_ = testing_support::startService(dir_);
+  port_ = listeningPort(*service_);
+  ASSERT_GT(port_, 0) << "the service does not listen again:\n"
+                      << service_->output(Stream::kErr)
+                      << service_->output(Stream::kOut);
+}
+
 std::string ExchangeTest::workingDir(int comPort) const {
   // Not "com1": that names a serial port on Windows.
   return dir_.file("printer" + std::to_string(comPort));

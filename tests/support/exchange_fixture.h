@@ -30,6 +30,11 @@ class ExchangeTest : public ::testing::Test {
   void startService(const std::vector<Link>& links,
                     const std::string& listenerSettings = "");
 
+  // Ends the service at once, as a crash would, and starts it again in the
+  // same directory with the same configuration, on the port the system
+  // chooses then; fails the test when it does not listen again.
+  void restartService();
+
   // The working directory of `comPort`, and a file in it.
   std::string workingDir(int comPort) const;
   std::string file(int comPort, const std::string& name) const;

@@ -154,12 +154,18 @@ std::string httpPost(const std::string& body, const std::string& extraHeaders) {
          "\r\n\r\n" + body;
 }
 
-std::string printEnvelope(const std::string& ticket, int printer) {
+std::string printEnvelope(const std::string& ticket, int printer,
+                          const std::string& soapHeader) {
+  std::string header;
+  if (!soapHeader.empty()) {
+    header = "<SOAP-ENV:Header>" + soapHeader + "</SOAP-ENV:Header>";
+  }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
          "<SOAP-ENV:Envelope"
          " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-         " xmlns:ns=\"urn:Varnolt\"><SOAP-ENV:Body><ns:print><ticket>" +
-         ticket + "</ticket><printer>" + std::to_string(printer) +
+         " xmlns:ns=\"urn:Varnolt\">" +
+         header + "<SOAP-ENV:Body><ns:print><ticket>" + ticket +
+         "</ticket><printer>" + std::to_string(printer) +
          "</printer></ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 

@@ -61,8 +61,10 @@ std::string clientAddress(int index);
 std::string httpPost(const std::string& body,
                      const std::string& extraHeaders = "");
 
-// A SOAP 1.1 request for ns:print with `ticket` and `printer` as they are.
-std::string printEnvelope(const std::string& ticket, int printer);
+// A SOAP 1.1 request for ns:print with `ticket` and `printer` as they are,
+// and a SOAP Header holding `soapHeader` when that is not empty.
+std::string printEnvelope(const std::string& ticket, int printer,
+                          const std::string& soapHeader = "");
 
 // The text of the first <result> element of a reply, entities left as they
 // stand; "<no result>" when there is none.

@@ -40,10 +40,11 @@ TEST(EscapesTest, RefusesUnknownOrCutEscapes) {
 }
 
 TEST(SimulatorOptionsTest, ReadsLinksAndReplies) {
-  SimulatorOptions options = parseOptions(
-      {"--link", "/srv/a:b:1", "--link", "/srv/c:-5", "--error", "E1\\n",
-       "--output", "x", "--not-ready-for", "250", "--delay", "0",
-       "--first-delay", "900", "--silent", "--journal", "/tmp/j"});
+  SimulatorOptions options =
+      parseOptions({"--link", "/srv/a:b:1", "--link", "/srv/c:-5", "--error",
+                    "E1\\n", "--output", "x", "--not-ready-for", "250",
+                    "--delay", "0", "--first-delay", "900", "--write-slowly",
+                    "1500", "--silent", "--journal", "/tmp/j"});
 
   ASSERT_EQ(options.links.size(), 2u);
   EXPECT_EQ(options.links[0].workingDir, "/srv/a:b");
@@ -54,6 +55,7 @@ TEST(SimulatorOptionsTest, ReadsLinksAndReplies) {
   EXPECT_EQ(options.notReadyMs, 250);
   EXPECT_EQ(options.delayMs, 0);
   EXPECT_EQ(options.firstDelayMs, 900);
+  EXPECT_EQ(options.writeSlowlyMs, 1500);
   EXPECT_TRUE(options.silent);
   EXPECT_EQ(options.journalPath, "/tmp/j");
 }

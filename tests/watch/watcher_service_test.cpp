@@ -86,7 +86,10 @@ TEST_F(WatcherServiceTest, ReplyFileLifeGivesAddedChangedAndDeletedLines) {
 TEST_F(WatcherServiceTest, NamesOutsideTheWatchedOnesGiveNoLine) {
   start({1});
 
-  for (const char* name : {"SR_OUT.001", "zaduvuz.001", "ZADUVUZ.0011"}) {
+  std::vector<std::string> names = {"SR_OUT.001", "ZADUVUZ.0011"};
+  // Windows' file names ignore letter case, and so does its service.
+  if (!serviceOnWindows()) names.push_back("zaduvuz.001");
+  for (const std::string& name : names) {
     writeFile(drv(name), "x");
     writeFile(drv(name), "y");
     std::filesystem::rename(drv(name), drv("renamed"));

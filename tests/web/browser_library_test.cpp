@@ -79,7 +79,12 @@ class BrowserLibraryTest : public ::testing::Test {
     }
     ASSERT_NE(pages_, nullptr) << "no port could be bound";
 
-    simulator_ = startDriverSimulator(simulatorLink(dir_.path(), kPrinter));
+    std::vector<std::string> simulatorArguments =
+        simulatorLink(dir_.path(), kPrinter);
+    simulatorArguments.insert(simulatorArguments.end(),
+                              simulatorOptions_.begin(),
+                              simulatorOptions_.end());
+    simulator_ = startDriverSimulator(simulatorArguments);
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
     std::filesystem::create_directory(silentDir_);
     ASSERT_NO_FATAL_FAILURE(startServiceOnFreePort());
@@ -147,9 +152,10 @@ class BrowserLibraryTest : public ::testing::Test {
                      options);
   }
 
-  // What a fixture that derives from this one asks of the service, set
-  // before SetUp().
+  // What a fixture that derives from this one asks of the service and of
+  // the driver simulator, set before SetUp().
   std::string listenerSettings_;
+  std::vector<std::string> simulatorOptions_;
   std::string chromium_;
   TempDir dir_;
   TempDir pagesDir_;
@@ -287,6 +293,36 @@ TEST_F(HttpsBrowserLibraryTest, PrintsOverHttps) {
       printTwoLines("https://localhost:" + std::to_string(servicePort_) + "/",
                     {browserTrustOption(certificates_)}),
       kPrinted);
+}
+
+// The driver takes 4 s to print and the page waits for 1 s only, so the
+// first reply never reaches it: the page retries with the same key,
+// learns that the print still runs, and then gets the first call's result.
+class RetryBrowserTest : public BrowserLibraryTest {
+ protected:
+  RetryBrowserTest() {
+    simulatorOptions_ = {"--delay", "4000", "--journal", journal_};
+  }
+
+  TempDir journals_;
+  const std::string journal_ = journals_.file("receipts");
+};
+
+TEST_F(RetryBrowserTest, RetryAfterALostReplyPrintsOnce) {
+  std::string outcome =
+      outcomeOf(serviceAddress(), "Coffee\nTotal", std::to_string(kPrinter),
+                "&timeoutMs=1000&retry");
+  const std::string rest =
+      std::string("\"printed\"],\"last\":") + kPrinted + ",\"sameKey\":true}";
+  // Whether a retry came while the driver still printed depends on the
+  // machine's speed, so "stillPrinting" may be missing.
+  EXPECT_TRUE(outcome == "{\"kinds\":[\"timedOut\",\"stillPrinting\"," + rest ||
+              outcome == "{\"kinds\":[\"timedOut\"," + rest)
+      << outcome;
+  EXPECT_EQ(readFile(journal_), "001 #1 Coffee\\nTotal\n");
+  EXPECT_TRUE(service_->waitFor(
+      Stream::kOut,
+      serviceText("\": printed before, its result is sent again\n")));
 }
 
 }  // namespace

@@ -47,12 +47,29 @@ test("header entries go into a SOAP Header before the Body", () => {
 
 test("the request is a simple POST that the browser sends without asking",
      () => {
-  const {url, init} = varnolt.printRequest("x", 1);
+  const {url, init} = varnolt.printRequest("x", 1, {idempotencyKey: "k-1"});
   assert.equal(url, "http://127.0.0.1:8080/");
   assert.equal(init.method, "POST");
   assert.deepEqual(init.headers, {"Content-Type": "text/plain; charset=utf-8"});
   assert.equal(init.credentials, "omit");
-  assert.equal(init.body, varnolt.printEnvelope("x", 1));
+  assert.equal(init.body, varnolt.printEnvelope(
+      "x", 1, "<ns:IdempotencyKey>k-1</ns:IdempotencyKey>"));
+});
+
+test("every request carries an idempotency key, a new one unless given",
+     () => {
+  const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const first = varnolt.printRequest("x", 1);
+  const second = varnolt.printRequest("x", 1);
+  assert.match(first.idempotencyKey, uuid);
+  assert.notEqual(first.idempotencyKey, second.idempotencyKey);
+  assert.match(first.init.body, new RegExp(
+      "<SOAP-ENV:Header><ns:IdempotencyKey>" + first.idempotencyKey +
+      "</ns:IdempotencyKey></SOAP-ENV:Header>"));
+  const given = varnolt.printRequest("x", 1, {idempotencyKey: 'a"<&'});
+  assert.equal(given.idempotencyKey, 'a"<&');
+  assert.match(given.init.body,
+               /<ns:IdempotencyKey>a"&lt;&amp;<\/ns:IdempotencyKey>/);
 });
 
 test("the target address space follows the service's address", () => {
@@ -116,6 +133,13 @@ test("a result is printed or names why it was not", () => {
                                  reply: "ERROR: Vesk not ready!!",
                                  mayHavePrinted: true}],
     ["OK E042:", {kind: "printed", reply: "OK E042:", mayHavePrinted: true}],
+    ["UNKNOWN: the receipt may have printed; the service stopped before the " +
+     "driver's reply",
+     {kind: "notPrinted", failure: "interrupted",
+      text: "UNKNOWN: the receipt may have printed; the service stopped " +
+            "before the driver's reply",
+      reason: "the service stopped while this receipt was being printed",
+      mayHavePrinted: true}],
   ];
   for (const [result, expected] of cases) {
     assert.deepEqual(varnolt.classifyReply(200, printResponse(result)),
@@ -161,6 +185,19 @@ test("faults are refusals, the origin's refusal an outcome of its own", () => {
     [403, fault11("SOAP-ENV:Client", "Origin not allowed: https://shop.example"),
      {kind: "originNotAllowed", origin: "https://shop.example",
       faultText: "Origin not allowed: https://shop.example",
+      mayHavePrinted: false}],
+    // A retry whose first call with the same key still prints.
+    [409, fault11("SOAP-ENV:Client", "Idempotency-Key \"k\" belongs to a " +
+                  "print that still runs; try again later for its result"),
+     {kind: "stillPrinting",
+      faultText: "Idempotency-Key \"k\" belongs to a print that still runs; " +
+                 "try again later for its result",
+      mayHavePrinted: true}],
+    [422, fault11("SOAP-ENV:Client", "Idempotency-Key \"k\" was first sent " +
+                  "with another ticket or printer; nothing printed"),
+     {kind: "refused", status: 422, faultCode: "SOAP-ENV:Client",
+      faultText: "Idempotency-Key \"k\" was first sent with another ticket " +
+                 "or printer; nothing printed",
       mayHavePrinted: false}],
     // Only the service's 403 is the origin's refusal.
     [500, fault11("SOAP-ENV:Client", "Origin not allowed: x"),

@@ -8,6 +8,7 @@ const options: PrintOptions = {
   service: "https://till1.shop.lan:8443/",
   timeoutMs: 0,
   targetAddressSpace: "local",
+  idempotencyKey: varnolt.newIdempotencyKey(),
 };
 
 // Returns from every case, so a kind added to Outcome without a case here
@@ -20,6 +21,8 @@ function shown(outcome: Outcome): string {
       return `${outcome.failure}: ${outcome.reason}: ${outcome.text}`;
     case "refused":
       return `${outcome.status} ${outcome.faultCode} ${outcome.faultText}`;
+    case "stillPrinting":
+      return outcome.faultText;
     case "originNotAllowed":
       return `${outcome.origin} ${outcome.faultText}`;
     case "blockedByBrowser":
@@ -34,15 +37,21 @@ function shown(outcome: Outcome): string {
 }
 
 export async function printFromScriptTag(): Promise<boolean> {
-  const outcome = await Varnolt.print("Coffee\nTotal", 1, options);
+  let outcome = await Varnolt.print("Coffee\nTotal", 1, options);
   shown(outcome);
-  return outcome.mayHavePrinted;
+  // An uncertain outcome asked again under the same key.
+  if (outcome.mayHavePrinted && outcome.kind !== "printed" && outcome.retry) {
+    outcome = await outcome.retry();
+  }
+  return outcome.idempotencyKey === options.idempotencyKey;
 }
 
 export function printFromModule(): Promise<string> {
-  const { url, init } = varnolt.printRequest("x", "1", { targetAddressSpace: null });
+  const { url, init, idempotencyKey } =
+    varnolt.printRequest("x", "1", { targetAddressSpace: null });
+  const key: string = idempotencyKey;
   const space: "loopback" | "local" | "public" | undefined = init.targetAddressSpace;
-  return varnolt.print(`${url} ${space}`, 1).then(shown);
+  return varnolt.print(`${url} ${space} ${key}`, 1).then(shown);
 }
 
 // @ts-expect-error: the ticket is text.

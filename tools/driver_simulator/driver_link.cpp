@@ -85,7 +85,7 @@ void DriverLink::answer(const std::string& receipt, unsigned number) {
                                              : options_.delayMs);
   if (options_.notReadyMs) {
     removeReplies();
-    directory_.add(instances::kErrorFile, kNotReadyText);
+    addError(kNotReadyText);
     say("Not ready #" + std::to_string(number));
     pause(*options_.notReadyMs);
   }
@@ -93,9 +93,17 @@ void DriverLink::answer(const std::string& receipt, unsigned number) {
   removeReplies();
   // The output is complete before the file that announces the reply exists.
   if (plan.output) directory_.write(instances::kOutputFile, *plan.output);
-  bool added = plan.error ? directory_.add(instances::kErrorFile, *plan.error)
+  bool added = plan.error ? addError(*plan.error)
                           : directory_.add(instances::kDoneFile, "");
   say((added ? "Answered #" : "Could not answer #") + std::to_string(number));
+}
+
+bool DriverLink::addError(const std::string& text) {
+  if (options_.writeSlowlyMs) {
+    return directory_.addSlowly(instances::kErrorFile, text,
+                                *options_.writeSlowlyMs);
+  }
+  return directory_.add(instances::kErrorFile, text);
 }
 
 void DriverLink::removeReplies() {

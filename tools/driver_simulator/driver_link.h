@@ -35,6 +35,8 @@ class DriverLink final {
  private:
   void serveWaitingRequest();
   void answer(const std::string& receipt, unsigned number);
+  // Adds the error reply file holding `text`, slowly with --write-slowly.
+  bool addError(const std::string& text);
   void removeReplies();
   void say(const std::string& line) const;
 

@@ -1,9 +1,11 @@
 #include "tools/driver_simulator/exchange_directory.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "instances/exchange_names.h"
 #include "platform/path.h"
@@ -70,6 +72,17 @@ bool ExchangeDirectory::add(const char* baseName,
   }
   std::filesystem::remove(draft, error);
   return added;
+}
+
+bool ExchangeDirectory::addSlowly(const char* baseName,
+                                  const std::string& bytes, int delayMs) const {
+  std::ofstream file(path(fileName(baseName)),
+                     std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return !file.fail();
 }
 
 }  // namespace simulator

@@ -36,6 +36,12 @@ class ExchangeDirectory final {
   // exist yet. False on failure.
   bool add(const char* baseName, const std::string& bytes) const;
 
+  // Creates the file empty, holds it open for `delayMs` milliseconds, then
+  // writes `bytes` and closes it: seen created before it holds its text.
+  // False on failure.
+  bool addSlowly(const char* baseName, const std::string& bytes,
+                 int delayMs) const;
+
  private:
   std::string path(const std::string& name) const;
 

@@ -18,6 +18,8 @@ const char kUsage[] =
     "  --not-ready-for MS   answer \"E096:\" first, the reply MS ms later\n"
     "  --delay MS           wait MS ms before answering\n"
     "  --first-delay MS     wait MS ms before the first answer instead\n"
+    "  --write-slowly MS    create an error reply file first, write its text\n"
+    "                       MS ms later\n"
     "  --silent             never answer\n"
     "  --journal FILE       append every receipt received to FILE\n"
     "TEXT escapes: \\n line end (CR LF), \\r, \\\\, \\xHH any byte.\n";
@@ -53,8 +55,9 @@ LinkOption parseLink(const std::string& value) {
 }
 
 bool takesValue(const std::string& option) {
-  for (const char* known : {"--link", "--output", "--error", "--not-ready-for",
-                            "--delay", "--first-delay", "--journal"}) {
+  for (const char* known :
+       {"--link", "--output", "--error", "--not-ready-for", "--delay",
+        "--first-delay", "--write-slowly", "--journal"}) {
     if (option == known) return true;
   }
   return false;
@@ -89,6 +92,8 @@ SimulatorOptions parseOptions(const std::vector<std::string>& arguments) {
       options.delayMs = parseNumber(option, value, 0);
     } else if (option == "--first-delay") {
       options.firstDelayMs = parseNumber(option, value, 0);
+    } else if (option == "--write-slowly") {
+      options.writeSlowlyMs = parseNumber(option, value, 0);
     } else {
       options.journalPath = value;
     }

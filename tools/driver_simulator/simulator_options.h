@@ -26,6 +26,10 @@ struct SimulatorOptions {
   std::optional<int> notReadyMs;
   // When set, the delay before the first answer instead of delayMs.
   std::optional<int> firstDelayMs;
+  // When set, an error reply file is created first and its text written
+  // this many milliseconds later, before it is closed, as a driver that
+  // announces its reply before it has finished writing it.
+  std::optional<int> writeSlowlyMs;
   int delayMs = 0;          // before each answer
   bool silent = false;      // read receipts but never answer
   std::string journalPath;  // empty: no journal

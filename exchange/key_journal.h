@@ -1,0 +1,143 @@
+// The idempotency keys of print calls: for each key the digest of the
+// request that first came with it and, once that print has ended, its
+// result. A key is kept for a retention time after it was first seen, and
+// no more than a number of keys are kept, the oldest ended ones going first.
+// The keys hold across restarts: they live in a journal file that every
+// change is appended to and that is rewritten whole, with only the keys
+// still kept, once it holds twice as many records as keys (and at start).
+// A record cut short by a crash at the end of the file is ignored. The one
+// write that must reach the device before the call goes on, the start of a
+// print, costs one flush; the others reach the system at once and the
+// device with the next flush. Thread-safe.
+#ifndef EXCHANGE_KEY_JOURNAL_H_
+#define EXCHANGE_KEY_JOURNAL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "exchange/key_records.h"
+
+namespace platform {
+class RegularFile;
+}  // namespace platform
+
+namespace exchange {
+
+struct KeyLimits {
+  int64_t retentionSeconds = 24 * 60 * 60;
+  std::size_t maxKeys = 100000;
+};
+
+// What the journal held when it was opened.
+struct JournalLoad {
+  bool found = false;            // the file existed
+  std::size_t keys = 0;          // kept, the interrupted ones included
+  std::size_t interrupted = 0;   // of those, prints that had not ended
+  std::size_t ignoredBytes = 0;  // after the last whole record
+  bool rewritten = false;        // the file now holds only what is kept
+};
+
+class KeyJournal final {
+ public:
+  // Seconds since 1970.
+  using Clock = std::function<int64_t()>;
+  static int64_t systemClock();
+
+  // Opens the journal at `path`. A missing file is an empty journal, created
+  // with the first key. A print that was still running when the process
+  // that wrote the file ended is now interrupted. Throws std::runtime_error
+  // with the message when the file exists but cannot be read, or holds
+  // something else than a journal.
+  KeyJournal(std::string path, KeyLimits limits, Clock clock = systemClock);
+  ~KeyJournal();
+  KeyJournal(const KeyJournal&) = delete;
+  KeyJournal& operator=(const KeyJournal&) = delete;
+
+  const JournalLoad& loaded() const { return loaded_; }
+
+  enum class Claim {
+    kNew,           // the key is now running, and on the device
+    kEnded,         // its print ended with `result`
+    kInterrupted,   // its print was running when the service ended
+    kRunning,       // its print runs now
+    kOtherRequest,  // it came with another request
+    kNotRecorded,   // new, but the journal cannot be written: nothing kept
+  };
+  struct Claimed {
+    Claim claim;
+    std::string result;  // for kEnded
+  };
+
+  // Looks `key` up and, when it is not kept, records it as running with
+  // `digest` and flushes the journal to the device before returning kNew.
+  Claimed claim(const std::string& key, const RequestDigest& digest);
+
+  // Records the `result` of the print of `key`, which claim() gave kNew.
+  void end(const std::string& key, const std::string& result);
+
+  // Forgets `key`, which claim() gave kNew, because its print wrote
+  // nothing: a retry with it prints.
+  void release(const std::string& key);
+
+  // The number of keys kept now.
+  std::size_t size() const;
+
+ private:
+  enum class State { kRunning, kEnded, kInterrupted };
+  struct Entry {
+    std::string key;
+    RequestDigest digest;
+    int64_t firstSeen;
+    State state;
+    std::string result;
+  };
+  using Entries = std::list<Entry>;
+
+  void load();
+  void apply(const KeyRecord& record);
+  Entries::iterator insert(Entry entry);
+  void erase(Entries::iterator entry);
+  bool expired(const Entry& entry, int64_t now) const;
+  void forgetExpired(int64_t now);
+  // Forgets the oldest keys whose prints do not run while more than the
+  // limit are kept. Returns the keys forgotten.
+  std::vector<std::string> forgetOverLimit();
+  // Appends `record`, or rewrites the file when it has grown or failed
+  // before. Sets *needsFlush when the record still needs a flush to be on
+  // the device, and clears it when a rewrite put it there. REQUIRES:
+  // mutex_ held.
+  bool write(const KeyRecord& record, bool* needsFlush);
+  bool rewrite();
+
+  const std::string path_;
+  const KeyLimits limits_;
+  const Clock clock_;
+  JournalLoad loaded_;
+
+  mutable std::mutex mutex_;  // guards everything below
+  Entries entries_;           // in the order they were first seen
+  std::unordered_map<std::string, Entries::iterator> index_;
+  // The file open for appending; null until the first write, and after a
+  // write failed, until a rewrite succeeds.
+  std::unique_ptr<platform::RegularFile> file_;
+  std::size_t recordsInFile_ = 0;
+  // Held shared by each flush of file_, which runs outside mutex_, and
+  // exclusively by a rewrite, which closes file_. Taken after mutex_.
+  std::shared_mutex fileInUse_;
+};
+
+// The journal of the service's keyed print calls. Set by the host at
+// start-up, before the first connection is accepted; never freed.
+extern KeyJournal* keyJournal;
+
+}  // namespace exchange
+
+#endif  // EXCHANGE_KEY_JOURNAL_H_

@@ -1,0 +1,294 @@
+// Print calls with an idempotency key, through the service and the driver
+// simulator: a key's receipt reaches the driver at most once, however often
+// and whenever the call is repeated, across a crash of the service too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
+#include "tests/support/service_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+constexpr char kMayHavePrinted[] =
+    "UNKNOWN: the receipt may have printed; the service stopped before the "
+    "driver's reply";
+
+std::string keyHeader(const std::string& key) {
+  return "Idempotency-Key: \"" + key + "\"\r\n";
+}
+
+std::string keyElement(const std::string& key) {
+  return "<ns:IdempotencyKey>" + key + "</ns:IdempotencyKey>";
+}
+
+// How the key travels: as the HTTP header, as the SOAP Header element, or
+// as both.
+struct Carrier {
+  const char* name;
+  bool header;
+  bool element;
+};
+constexpr Carrier kCarriers[] = {
+    {"HTTP header", true, false},
+    {"SOAP Header element", false, true},
+    {"both", true, true},
+};
+
+std::string keyedPrint(const std::string& ticket, int printer,
+                       const std::string& key,
+                       const Carrier& carrier = kCarriers[0]) {
+  return httpPost(
+      printEnvelope(ticket, printer, carrier.element ? keyElement(key) : ""),
+      carrier.header ? keyHeader(key) : "");
+}
+
+std::string statusLine(const std::string& reply) {
+  return reply.substr(0, reply.find("\r\n"));
+}
+
+std::string faultString(const std::string& reply) {
+  std::size_t start = reply.find("<faultstring>");
+  std::size_t end = reply.find("</faultstring>");
+  if (start == std::string::npos || end == std::string::npos) {
+    return "<no fault>";
+  }
+  start += 13;
+  return reply.substr(start, end - start);
+}
+
+class IdempotencyTest : public ExchangeTest {
+ protected:
+  // One printer whose driver keeps a journal of the receipts it takes.
+  void startPrinter(std::vector<std::string> driverOptions = {},
+                    const std::string& listenerSettings = "") {
+    startService({{1}}, listenerSettings);
+    driverOptions.insert(driverOptions.end(), {"--journal", journal_});
+    driver_ = startSimulator(1, driverOptions);
+    ASSERT_NE(driver_, nullptr);
+  }
+
+  std::string send(const std::string& request) {
+    return roundTrip(port(), request);
+  }
+
+  // The journal's lines for the receipts `tickets`, in order.
+  static std::string received(const std::vector<std::string>& tickets) {
+    std::string lines;
+    int number = 0;
+    for (const std::string& ticket : tickets) {
+      lines += "001 #" + std::to_string(++number) + " " + ticket + "\n";
+    }
+    return lines;
+  }
+
+  // True once the driver has taken its first receipt.
+  bool driverHasReceipt() {
+    return driver_->waitFor(Stream::kOut, "COM 001: Receipt #1:");
+  }
+
+  ChildProcess* driver_ = nullptr;
+  TempDir journals_;
+  const std::string journal_ = journals_.file("receipts");
+};
+
+TEST_F(IdempotencyTest, ARetryAfterThePrintGetsItsResultAndPrintsNothing) {
+  startPrinter();
+  std::vector<std::string> printed;
+  for (const Carrier& carrier : kCarriers) {
+    SCOPED_TRACE(carrier.name);
+    std::string key = std::string("key of ") + carrier.name;
+    std::string ticket = std::string("receipt by ") + carrier.name;
+    printed.push_back(ticket);
+    std::string expected =
+        "OK " + std::to_string(printed.size()) + "\\n" + ticket;
+    EXPECT_EQ(resultOf(send(keyedPrint(ticket, 1, key, carrier))), expected);
+    for (const Carrier& retry : kCarriers) {
+      std::string reply = send(keyedPrint(ticket, 1, key, retry));
+      EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK") << retry.name;
+      EXPECT_EQ(resultOf(reply), expected) << retry.name;
+      // The key is not sent back.
+      EXPECT_EQ(reply.find("IdempotencyKey"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(readFile(journal_), received(printed));
+  EXPECT_TRUE(service().waitForCount(
+      Stream::kOut,
+      serviceText("\": printed before, its result is sent again\n"), 9));
+  // Without a key every call prints.
+  EXPECT_EQ(print("unkeyed", 1), "OK 4\\nunkeyed");
+  EXPECT_EQ(print("unkeyed", 1), "OK 5\\nunkeyed");
+}
+
+// The first call's print takes the driver 4 s: a retry meanwhile is told to
+// come back later, and then gets the first call's result.
+TEST_F(IdempotencyTest, ARetryDuringThePrintGets409AndLaterTheResult) {
+  startPrinter({"--delay", "4000"});
+  std::string first;
+  std::thread firstCall(
+      [&] { first = send(keyedPrint("slow", 1, "slow-key")); });
+  ASSERT_TRUE(driverHasReceipt());
+  std::string retry = send(keyedPrint("slow", 1, "slow-key"));
+  firstCall.join();
+  EXPECT_EQ(statusLine(retry), "HTTP/1.1 409 Conflict");
+  EXPECT_EQ(faultString(retry),
+            "Idempotency-Key \"slow-key\" belongs to a print that still "
+            "runs; try again later for its result");
+  EXPECT_EQ(resultOf(first), "OK 1\\nslow");
+  EXPECT_EQ(resultOf(send(keyedPrint("slow", 1, "slow-key"))), "OK 1\\nslow");
+  EXPECT_EQ(readFile(journal_), received({"slow"}));
+}
+
+// A keyed call queued behind a slow print whose client gives up writes
+// nothing when its turn comes, and forgets its key: the cashier's retry
+// under it prints, once.
+TEST_F(IdempotencyTest, ARetryAfterTheCallerLeftItsTurnPrints) {
+  startPrinter({"--first-delay", "3000"});
+  std::string first;
+  std::thread firstCall(
+      [&] { first = send(keyedPrint("slow", 1, "slow-key")); });
+  ASSERT_TRUE(driverHasReceipt());
+  {
+    Connection leaving(port());
+    leaving.send(keyedPrint("queued", 1, "queued-key"));
+    ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                  serviceText("print:queued printer:1\n")));
+  }
+  firstCall.join();
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Vesk1 (1) caller gone, receipt not written\n")));
+
+  EXPECT_EQ(resultOf(send(keyedPrint("queued", 1, "queued-key"))),
+            "OK 2\\nqueued");
+  EXPECT_EQ(resultOf(send(keyedPrint("queued", 1, "queued-key"))),
+            "OK 2\\nqueued");
+  EXPECT_EQ(resultOf(first), "OK 1\\nslow");
+  EXPECT_EQ(readFile(journal_), received({"slow", "queued"}));
+}
+
+TEST_F(IdempotencyTest, AKeySentWithAnotherRequestGets422AndPrintsNothing) {
+  startService({{1}, {2}});
+  ASSERT_NE(startSimulator(1, {"--journal", journal_}), nullptr);
+  ASSERT_NE(startSimulator(2, {"--journal", journals_.file("second")}),
+            nullptr);
+  ASSERT_EQ(resultOf(send(keyedPrint("first", 1, "k"))), "OK 1\\nfirst");
+  for (const auto& [ticket, printer] :
+       {std::pair<std::string, int>{"other", 1}, {"first", 2}}) {
+    std::string reply = send(keyedPrint(ticket, printer, "k"));
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 422 Unprocessable Content")
+        << ticket << printer;
+    EXPECT_EQ(faultString(reply),
+              "Idempotency-Key \"k\" was first sent with another ticket or "
+              "printer; nothing printed");
+  }
+  EXPECT_EQ(readFile(journal_), received({"first"}));
+  EXPECT_EQ(readFile(journals_.file("second")), "");
+}
+
+TEST_F(IdempotencyTest, AMalformedKeyGets400AndPrintsNothing) {
+  startPrinter();
+  const struct {
+    const char* what;
+    std::string headers;
+    std::string element;
+    const char* fault;
+  } cases[] = {
+      {"empty", "Idempotency-Key: \"\"\r\n", "", "Idempotency-Key is empty"},
+      {"too long", keyHeader(std::string(256, 'k')), "",
+       "Idempotency-Key is longer than 255 characters"},
+      {"not ASCII", keyHeader("caf\xC3\xA9"), "",
+       "Idempotency-Key holds a character other than printable ASCII"},
+      {"empty element", "", keyElement(""), "Idempotency-Key is empty"},
+      {"two headers", keyHeader("a") + keyHeader("a"), "",
+       "Idempotency-Key is sent in more than one header"},
+      {"header and element differ", keyHeader("a"), keyElement("b"),
+       "Idempotency-Key of the HTTP header and of the SOAP Header differ"},
+  };
+  for (const auto& row : cases) {
+    std::string reply =
+        send(httpPost(printEnvelope("never", 1, row.element), row.headers));
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 400 Bad Request") << row.what;
+    EXPECT_EQ(faultString(reply), row.fault) << row.what;
+  }
+  EXPECT_EQ(print("unkeyed", 1), "OK 1\\nunkeyed");
+  EXPECT_EQ(readFile(journal_), received({"unkeyed"}));
+}
+
+// The driver has the receipt when the service is killed; its reply never
+// reaches the caller. After the restart the key's print is not known to
+// have ended, so a retry is told so and prints nothing.
+TEST_F(IdempotencyTest, AKeyCutShortByACrashAnswersThatItMayHavePrinted) {
+  startPrinter({"--delay", "30000"});
+  Connection firstCall(port());
+  ASSERT_TRUE(firstCall.send(keyedPrint("crash", 1, "crash-key")));
+  ASSERT_TRUE(driverHasReceipt());
+  restartService();
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Key journal Varnolt.keys: 1 prints were cut short by the "
+                  "service's end; their keys answer that the receipt may "
+                  "have printed\n")));
+  for (int retry = 0; retry < 2; ++retry) {
+    EXPECT_EQ(resultOf(send(keyedPrint("crash", 1, "crash-key"))),
+              kMayHavePrinted);
+  }
+  EXPECT_EQ(statusLine(send(keyedPrint("other", 1, "crash-key"))),
+            "HTTP/1.1 422 Unprocessable Content");
+  EXPECT_EQ(readFile(journal_), received({"crash"}));
+}
+
+// A crash in the middle of writing a record leaves its first bytes at the
+// end of the journal.
+TEST_F(IdempotencyTest, AJournalWithATornLastRecordLoads) {
+  startPrinter();
+  ASSERT_EQ(resultOf(send(keyedPrint("kept", 1, "kept-key"))), "OK 1\\nkept");
+  restartService();
+  ASSERT_TRUE(
+      appendFile(dir().file("Varnolt.keys"), std::string("\x3D\0\0", 3)));
+  restartService();
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Key journal Varnolt.keys: 3 bytes after the last whole "
+                  "record ignored\n")));
+  EXPECT_EQ(resultOf(send(keyedPrint("kept", 1, "kept-key"))), "OK 1\\nkept");
+  EXPECT_EQ(resultOf(send(keyedPrint("new", 1, "new-key"))), "OK 2\\nnew");
+  restartService();
+  EXPECT_EQ(service().output(Stream::kOut).find("Key journal"),
+            std::string::npos);
+  EXPECT_EQ(resultOf(send(keyedPrint("new", 1, "new-key"))), "OK 2\\nnew");
+  EXPECT_EQ(readFile(journal_), received({"kept", "new"}));
+}
+
+TEST_F(IdempotencyTest, TheOldestKeysGoBeyondTheLimit) {
+  startPrinter({}, "<IdempotencyKeyLimit value=\"2\"/>");
+  for (const char* key : {"k1", "k2", "k3"}) {
+    ASSERT_NE(resultOf(send(keyedPrint(key, 1, key))), "<no result>");
+  }
+  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
+  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 2\\nk2");
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
+  // The limit holds across a restart.
+  restartService();
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
+  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
+  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 5\\nk2");
+  EXPECT_EQ(readFile(journal_), received({"k1", "k2", "k3", "k1", "k2"}));
+}
+
+// A key is kept for one second and less than two: three seconds later it is
+// forgotten, and the same call prints again.
+TEST_F(IdempotencyTest, AKeyIsForgottenAfterItsRetentionTime) {
+  startPrinter({}, "<IdempotencyKeyRetention value=\"1\"/>");
+  EXPECT_EQ(resultOf(send(keyedPrint("once", 1, "k"))), "OK 1\\nonce");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(resultOf(send(keyedPrint("twice", 1, "k"))), "OK 2\\ntwice");
+  EXPECT_EQ(readFile(journal_), received({"once", "twice"}));
+}
+
+}  // namespace
+}  // namespace testing_support
