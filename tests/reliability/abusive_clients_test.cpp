@@ -86,7 +86,8 @@ TEST_F(ExchangeTest, ClientsThatVanishLeaveTheServiceServing) {
 }
 
 TEST_F(ExchangeTest, HundredMegabyteBodyIsReadThroughAndServed) {
-  startService({{1}});
+  // Time enough for 100 MB to arrive in a sanitizer build.
+  startService({{1}}, "<RequestTimeout value=\"600000\"/>");
   ASSERT_NE(startSimulator(1), nullptr);
   // The bulk sits in an element the binding skips with all its content.
   std::string envelope = printEnvelope("big body", 1);

@@ -99,7 +99,10 @@ class Rig final {
     std::vector<std::string> simulatorOptions;
   };
 
-  explicit Rig(const std::vector<Printer>& printers) : port_(freePort()) {
+  // `listenerSettings` follow the port in the configuration.
+  explicit Rig(const std::vector<Printer>& printers,
+               const std::string& listenerSettings = "")
+      : port_(freePort()) {
     std::vector<LinkConfig> links;
     for (const Printer& printer : printers) {
       std::string workingDir =
@@ -114,7 +117,7 @@ class Rig final {
       simulators_.push_back(startDriverSimulator(arguments));
       expect(simulators_.back() != nullptr, "a driver simulator starts");
     }
-    writeConfig(dir_, multiInstanceConfig(port_, links));
+    writeConfig(dir_, multiInstanceConfig(port_, links, listenerSettings));
     service_ = startListeningService(dir_);
     expect(service_ != nullptr, "the service starts");
   }
@@ -243,11 +246,15 @@ void vanishingClients() {
   expect(rig.running(), "the service still runs");
 }
 
+// 100 MB may take longer than the default request time to arrive in a
+// sanitizer build.
+const char kTimeForHugeRequests[] = "<RequestTimeout value=\"600000\"/>";
+
 void hundredMegabytes() {
   constexpr std::size_t kSize = 100u << 20;
   std::printf("3. 100 MB requests\n");
   {
-    Rig rig({{1, 60000, {}}});
+    Rig rig({{1, 60000, {}}}, kTimeForHugeRequests);
     if (!rig.ready()) return;
     std::string envelope = printEnvelope("small", 1);
     envelope.insert(envelope.find("<ticket>"),
@@ -261,7 +268,7 @@ void hundredMegabytes() {
     expect(result == "OK 1\\nsmall", "the skipped body's call is served");
   }
   {
-    Rig rig({{1, 60000, {}}});
+    Rig rig({{1, 60000, {}}}, kTimeForHugeRequests);
     if (!rig.ready()) return;
     const std::string ticket(kSize, 't');
     auto start = Clock::now();
