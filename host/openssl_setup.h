@@ -7,10 +7,13 @@
 namespace host {
 
 // Sets OpenSSL up before anything else of it runs, the engine's own
-// initialisation included (soap_init() seeds OpenSSL's random numbers). On
-// Windows OpenSSL then reads no configuration file: by default it reads one
-// from a directory fixed when it was built, or the one that OPENSSL_CONF
-// names, and any user of a till may be able to create either.
+// initialisation included. soap_init() is kept from starting OpenSSL, which
+// would seed its random numbers from the system and load its configuration
+// and providers: OpenSSL starts itself when enableTls() (tls_listener.h)
+// makes the listener's TLS context, so that a plain listener never starts
+// it. On Windows OpenSSL reads no configuration file: by default it reads
+// one from a directory fixed when it was built, or the one that
+// OPENSSL_CONF names, and any user of a till may be able to create either.
 // REQUIRES: main thread, before any soap_init().
 void initialiseOpenssl();
 

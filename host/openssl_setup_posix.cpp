@@ -1,9 +1,10 @@
 // OpenSSL keeps the system's configuration here, which only the
-// administrator can change; it initialises itself on first use.
+// administrator can change; it reads it when it starts.
 #include "host/openssl_setup.h"
+#include "soapH.h"
 
 namespace host {
 
-void initialiseOpenssl() {}
+void initialiseOpenssl() { soap_ssl_noinit(); }
 
 }  // namespace host

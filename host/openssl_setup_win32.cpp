@@ -4,11 +4,13 @@
 #include <openssl/crypto.h>
 
 #include "host/openssl_setup.h"
+#include "soapH.h"
 
 namespace host {
 
 void initialiseOpenssl() {
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  soap_ssl_noinit();
 }
 
 }  // namespace host

@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "host/service_host.h"
 #include "host/service_manager.h"
+#include "platform/console_line.h"
+#include "platform/rotating_file.h"
 
 namespace host {
 namespace {
@@ -149,16 +152,20 @@ bool enterDataFolder(const std::string& folder, bool create) {
   return SetCurrentDirectoryA(folder.c_str()) != 0;
 }
 
-// A service has no console: its lines are appended to the log file in the
-// data folder, each as soon as it is written, in the text mode the console
-// has. A runtime that cannot reopen a stream that has no handle (Wine's)
-// leaves the lines unwritten; the service runs all the same, as a console
-// program does whose console has gone.
-void sendConsoleToLog() {
-  if (std::freopen(kLogFileName, "a", stdout) == nullptr) return;
-  if (std::freopen(kLogFileName, "a", stderr) == nullptr) return;
-  std::setvbuf(stderr, nullptr, _IONBF, 0);
-}
+// A service has no console: the lines of both its streams are appended to
+// the log file in the data folder, in the text mode a console has, and the
+// file is rotated like the engine's logs. The console's queue stays in
+// front of it, so a slow disk holds up no call.
+class LogFileSink final : public platform::ConsoleSink {
+ public:
+  LogFileSink() : file_(kLogFileName, true) {}
+  void write(platform::ConsoleStream, const std::string& text) override {
+    file_.append(text.data(), text.size());
+  }
+
+ private:
+  platform::RotatingFile file_;
+};
 
 // The service's thread, started by the dispatcher; `arguments[0]` is the
 // name the service is installed under.
@@ -177,7 +184,7 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
     reporter.ending(1);
     std::_Exit(1);
   }
-  sendConsoleToLog();
+  platform::replaceConsoleSink(std::make_shared<LogFileSink>());
   runService(serviceCommandLine, reporter);
 }
 

@@ -19,6 +19,19 @@ constexpr unsigned short kTlsFlags = SOAP_SSL_NO_AUTHENTICATION |
                                      SOAP_SSL_NO_DEFAULT_CA_PATH |
                                      SOAP_TLSv1_2 | SOAP_TLSv1_3;
 
+// A client that connects again resumes its session, while it lasts, instead
+// of a full handshake: every print is a connection of its own, and each
+// would otherwise pay for signing with the server's key. A session travels
+// to its client as a ticket, sealed with a key that OpenSSL draws when the
+// listener's context is made; clients of TLS 1.2 that take no tickets
+// resume from the session cache, which naming a session context turns on
+// and every connection's context shares.
+constexpr char kSessionContext[] = "Varnolt";
+constexpr long kSessionSeconds = 2 * 60 * 60;
+// A shop has a few devices that print; the bound keeps a flood of
+// handshakes from growing the process. The oldest sessions go first.
+constexpr long kCachedSessions = 1024;
+
 // OpenSSL's reasons for the failure just seen, oldest first; empties its
 // error queue.
 std::string openSslReasons() {
@@ -48,7 +61,8 @@ int noPassPhrase(char*, int, int, void*) { return 0; }
 
 void enableTls(soap* listener, const config::TlsSettings& tls) {
   if (soap_ssl_server_context(listener, kTlsFlags, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr) != SOAP_OK) {
+                              nullptr, nullptr, nullptr,
+                              kSessionContext) != SOAP_OK) {
     const char* fault = *soap_faultstring(listener);
     config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
                         std::string("\nDescription: ") +
@@ -56,6 +70,10 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
                             openSslReasons());
   }
   SSL_CTX* context = listener->ctx;
+  SSL_CTX_set_timeout(context, kSessionSeconds);
+  SSL_CTX_sess_set_cache_size(context, kCachedSessions);
+  // The engine turns tickets off.
+  SSL_CTX_clear_options(context, SSL_OP_NO_TICKET);
   SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
   const std::string& certificate = *tls.certificateFile;
   const std::string& key = *tls.keyFile;

@@ -3,7 +3,9 @@
 // before handing over its own receipt.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,9 +115,12 @@ TEST_F(ExchangeTest, LateReplyNeverReachesAnotherCaller) {
 // Callers A to F queue on one printer whose driver answers its first
 // receipt only after two and a half time-outs and the others after half a
 // time-out (2000, 5000 and 1000 ms, twice the figures of a till that showed
-// the fault, for margins of a second each way). A and B run out of time;
-// the link writes no receipt until A's reply has come, however late, and
-// every caller after that gets the reply to its own receipt.
+// the fault, for margins of a second each way). The first two callers run
+// out of time, the second without writing anything: the link writes no
+// receipt until the first one's reply has come, however late, and every
+// caller after that gets the reply to its own receipt. Callers sent one
+// after another may still take their turns in another order, so the test
+// holds each result against the receipt the driver numbered.
 TEST_F(ExchangeTest, VeryLateReplyHoldsTheQueueUntilItComes) {
   startService({{1, 2000}});
   const std::string journal = file(1, "journal");
@@ -128,17 +133,42 @@ TEST_F(ExchangeTest, VeryLateReplyHoldsTheQueueUntilItComes) {
   for (const std::string& caller : callers) {
     calls.push_back(std::make_unique<Connection>(port(), 60));
     ASSERT_TRUE(calls.back()->send(httpPost(printEnvelope(caller, 1))));
-    // Queued in this order.
     ASSERT_TRUE(service().waitFor(
         Stream::kOut, serviceText("print:" + caller + " printer:1\n")));
   }
-  const std::vector<std::string> results = {kNotReady,  kNotReady,  "OK 2\\nC",
-                                            "OK 3\\nD", "OK 4\\nE", "OK 5\\nF"};
+  // The receipt the driver took as number N, from its journal.
+  std::map<int, std::string> taken;
+  std::vector<std::string> notReady;
+  std::map<int, std::string> answered;  // the number each reply names
   for (std::size_t i = 0; i < callers.size(); ++i) {
-    EXPECT_EQ(resultOf(calls[i]->receiveAll()), results[i]) << callers[i];
+    std::string result = resultOf(calls[i]->receiveAll());
+    if (result == kNotReady) {
+      notReady.push_back(callers[i]);
+      continue;
+    }
+    // "OK N\nTICKET": the reply to the caller's own receipt.
+    EXPECT_EQ(result.substr(0, 3), "OK ") << callers[i] << ": " << result;
+    std::size_t escape = result.find("\\n");
+    ASSERT_NE(escape, std::string::npos) << callers[i] << ": " << result;
+    EXPECT_EQ(result.substr(escape + 2), callers[i]) << result;
+    answered[std::stoi(result.substr(3, escape - 3))] = callers[i];
   }
-  EXPECT_EQ(readFile(journal),
-            "001 #1 A\n001 #2 C\n001 #3 D\n001 #4 E\n001 #5 F\n");
+  std::istringstream lines(readFile(journal));
+  for (std::string line; std::getline(lines, line);) {
+    // "001 #N TICKET"
+    std::size_t space = line.find(' ', 5);
+    taken[std::stoi(line.substr(5, space - 5))] = line.substr(space + 1);
+  }
+
+  ASSERT_EQ(notReady.size(), 2u);
+  // The first receipt is the one answered too late; the second caller
+  // wrote none.
+  ASSERT_EQ(taken.size(), 5u);
+  EXPECT_TRUE(taken[1] == notReady[0] || taken[1] == notReady[1]) << taken[1];
+  for (const auto& [number, caller] : answered) {
+    EXPECT_EQ(taken[number], caller) << "receipt #" << number;
+  }
+  EXPECT_EQ(answered.size(), 4u);
 }
 
 }  // namespace

@@ -130,6 +130,9 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   auto driver = startDriverSimulator(simulatorLink(printerDir_, 1));
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(printOn(1, "installed"), "OK 1\\ninstalled");
+  // The service's console lines go to its log, as the console shows them.
+  std::string log = readText(dataFolder() / "Varnolt.log");
+  EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
@@ -191,6 +194,11 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
   WineRun query = wine({"sc", "query", "Varnolt"});
   EXPECT_NE(query.out.find("SERVICE_EXIT_CODE  : 1 "), std::string::npos)
       << query.out;
+  std::string log = readText(dataFolder() / "Varnolt.log");
+  EXPECT_NE(
+      log.find("Unable to open directory " + servicePath(dir_.file("missing"))),
+      std::string::npos)
+      << log;
 }
 
 // At boot the network may get its address only after the service has

@@ -124,6 +124,27 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
   EXPECT_NE(trace.find("unsupported protocol"), std::string::npos) << trace;
 }
 
+// Every print is a connection of its own: a client that comes back resumes
+// its session, over TLS 1.2 and 1.3, and prints as after a full handshake;
+// another client's first connection does not.
+TEST_F(HttpsTest, ReturningClientsResumeTheirSessions) {
+  const std::string request = httpPost(printEnvelope("A\\nB", kPrinter));
+  for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+    SCOPED_TRACE(version == TLS1_2_VERSION ? "TLS 1.2" : "TLS 1.3");
+    TlsClient client(certificates_.authority, version);
+    TlsSession session;
+    for (bool resumes : {false, true, true}) {
+      TlsExchange exchange = client.roundTrip(port(), request, 30, &session);
+      EXPECT_EQ(exchange.resumed, resumes);
+      EXPECT_TRUE(std::regex_match(resultOf(exchange.reply),
+                                   std::regex(R"(OK \d+\\nA\\nB)")))
+          << exchange.reply;
+    }
+    TlsSession newcomer;
+    EXPECT_FALSE(client.roundTrip(port(), request, 30, &newcomer).resumed);
+  }
+}
+
 TEST_F(HttpsTest, PlainHttpFailsOnlyItsOwnConnection) {
   std::string answer =
       roundTrip(port(), httpPost(printEnvelope("plain", kPrinter)));
@@ -342,6 +363,39 @@ TEST(HttpsStartUpTest, KeyReadableByGroupOrOthersIsWarnedAbout) {
                     "; only the service's account should read it\n")),
                 std::string::npos);
     }
+  }
+}
+
+// OpenSSL starts only for a listener with a certificate: without one the
+// service does not even open the configuration file that OPENSSL_CONF names,
+// here a FIFO, which holds up whoever opens it to read until a writer comes.
+TEST(HttpsStartUpTest, OpensslStartsOnlyForTls) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "the Windows service reads no OpenSSL configuration";
+  }
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  std::string fifo = identity.file("openssl.cnf");
+  ChildProcess mkfifo("/usr/bin/mkfifo", {fifo}, identity.path());
+  ASSERT_EQ(mkfifo.waitExit(), 0) << mkfifo.output(Stream::kErr);
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+    TempDir dir;
+    writeConfig(
+        dir, multiInstanceConfig(0, {}, tls ? tlsSettings(certificates) : ""));
+    std::vector<std::string> command = {"/usr/bin/env", "OPENSSL_CONF=" + fifo};
+    command.insert(command.end(), serviceCommand().begin(),
+                   serviceCommand().end());
+    auto service = startCommand(command, {}, dir.path());
+    if (tls) {
+      // Its writer ends once the service has opened it, and the service
+      // reads an empty configuration.
+      ChildProcess writer("/bin/sh", {"-c", ": > \"$0\"", fifo},
+                          identity.path());
+      EXPECT_EQ(writer.waitExit(std::chrono::seconds(30)), 0);
+    }
+    EXPECT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+        << service->output(Stream::kErr);
   }
 }
 

@@ -21,36 +21,48 @@ void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments) {
   }
 }
 
-TestCertificates makeTestCertificates(const TempDir& dir) {
+TestCertificates makeTestCertificates(const TempDir& dir,
+                                      KeyAlgorithm algorithm) {
   TestCertificates made{dir.file("ca.pem"), dir.file("server.pem"),
                         dir.file("server.key")};
-  runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                   dir.file("ca.key"), "-out", made.authority, "-days", "2",
-                   "-subj", "/CN=Varnolt test authority"});
-  runOpenssl(dir, {"req",
-                   "-x509",
-                   "-newkey",
-                   "rsa:2048",
-                   "-nodes",
-                   "-keyout",
-                   made.key,
-                   "-out",
-                   made.certificate,
-                   "-days",
-                   "2",
-                   "-subj",
-                   "/CN=localhost",
-                   "-CA",
-                   made.authority,
-                   "-CAkey",
-                   dir.file("ca.key"),
-                   "-addext",
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1",
-                   "-addext",
-                   "basicConstraints=CA:FALSE",
-                   "-addext",
-                   "extendedKeyUsage=serverAuth"});
+  // openssl req -x509 with a new key of the algorithm, then `rest`.
+  auto request = [&](const std::vector<std::string>& rest) {
+    std::vector<std::string> arguments = {"req", "-x509", "-newkey"};
+    if (algorithm == KeyAlgorithm::kEcdsaP256) {
+      arguments.insert(arguments.end(),
+                       {"ec", "-pkeyopt", "ec_paramgen_curve:P-256"});
+    } else {
+      arguments.push_back("rsa:2048");
+    }
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    runOpenssl(dir, arguments);
+  };
+  request({"-nodes", "-keyout", dir.file("ca.key"), "-out", made.authority,
+           "-days", "2", "-subj", "/CN=Varnolt test authority"});
+  request({"-nodes", "-keyout", made.key, "-out", made.certificate, "-days",
+           "2", "-subj", "/CN=localhost", "-CA", made.authority, "-CAkey",
+           dir.file("ca.key"), "-addext",
+           "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+           "basicConstraints=CA:FALSE", "-addext",
+           "extendedKeyUsage=serverAuth"});
   return made;
+}
+
+std::string keyKind(const std::string& keyFile) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(keyFile.c_str(), "r"), std::fclose);
+  if (!file) throw std::runtime_error("cannot open " + keyFile);
+  std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(
+      PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr),
+      EVP_PKEY_free);
+  if (!key) throw std::runtime_error("no private key in " + keyFile);
+  if (EVP_PKEY_is_a(key.get(), "RSA")) {
+    return "RSA " + std::to_string(EVP_PKEY_get_bits(key.get()));
+  }
+  char curve[80] = "";
+  EVP_PKEY_get_utf8_string_param(key.get(), "group", curve, sizeof curve,
+                                 nullptr);
+  return std::string(EVP_PKEY_get0_type_name(key.get())) + " " + curve;
 }
 
 std::string publicKeyHash(const std::string& certificateFile) {

@@ -6,6 +6,8 @@
 
 namespace testing_support {
 
+TlsSession::~TlsSession() { SSL_SESSION_free(session_); }
+
 TlsClient::TlsClient(const std::string& authority, int version)
     : context_(SSL_CTX_new(TLS_client_method())) {
   // Security level 0 lets the client offer the old versions at all; whether
@@ -20,12 +22,16 @@ TlsClient::TlsClient(const std::string& authority, int version)
 TlsClient::~TlsClient() { SSL_CTX_free(context_); }
 
 TlsExchange TlsClient::roundTrip(int port, const std::string& request,
-                                 int timeoutSeconds) const {
+                                 int timeoutSeconds,
+                                 TlsSession* session) const {
   Connection connection(port, timeoutSeconds);
   std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context_), SSL_free);
   SSL_set_fd(tls.get(), connection.descriptor());
   SSL_set_tlsext_host_name(tls.get(), "localhost");
   SSL_set1_host(tls.get(), "localhost");
+  if (session != nullptr && session->session_ != nullptr) {
+    SSL_set_session(tls.get(), session->session_);
+  }
   TlsExchange exchange;
   exchange.handshakeDone = SSL_connect(tls.get()) == 1;
   if (!exchange.handshakeDone) return exchange;
@@ -33,6 +39,15 @@ TlsExchange TlsClient::roundTrip(int port, const std::string& request,
   char buffer[4096];
   for (int count; (count = SSL_read(tls.get(), buffer, sizeof buffer)) > 0;) {
     exchange.reply.append(buffer, count);
+  }
+  exchange.resumed = SSL_session_reused(tls.get()) == 1;
+  // Taken after the reply, the session holds the tickets of TLS 1.3 too,
+  // which come after the handshake. Like many clients this one closes
+  // without a close_notify, and OpenSSL then marks the connection's session
+  // as not to be resumed; a copy of it is kept instead.
+  if (session != nullptr) {
+    SSL_SESSION_free(session->session_);
+    session->session_ = SSL_SESSION_dup(SSL_get_session(tls.get()));
   }
   return exchange;
 }

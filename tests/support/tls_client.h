@@ -8,12 +8,28 @@
 #include <string>
 
 struct ssl_ctx_st;
+struct ssl_session_st;
 
 namespace testing_support {
 
 struct TlsExchange {
   bool handshakeDone = false;
+  bool resumed = false;  // the handshake resumed the session offered
   std::string reply;  // all that came back before the service closed
+};
+
+// What a client keeps of its last connection to offer to resume on its
+// next one; empty at first. One client thread's own.
+class TlsSession final {
+ public:
+  TlsSession() = default;
+  ~TlsSession();
+  TlsSession(const TlsSession&) = delete;
+  TlsSession& operator=(const TlsSession&) = delete;
+
+ private:
+  friend class TlsClient;
+  ssl_session_st* session_ = nullptr;
 };
 
 class TlsClient final {
@@ -27,10 +43,12 @@ class TlsClient final {
 
   // Connects to 127.0.0.1:`port` and shakes hands with "localhost", then
   // sends `request` and reads until the service closes the connection.
-  // Reads wait at most `timeoutSeconds`. Thread-safe; throws when it cannot
-  // connect.
+  // Reads wait at most `timeoutSeconds`. With `session` it offers the
+  // session kept there and keeps this connection's. Thread-safe; throws
+  // when it cannot connect.
   TlsExchange roundTrip(int port, const std::string& request,
-                        int timeoutSeconds = 30) const;
+                        int timeoutSeconds = 30,
+                        TlsSession* session = nullptr) const;
 
  private:
   ssl_ctx_st* context_;
