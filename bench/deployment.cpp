@@ -65,9 +65,9 @@ void Deployment::startServer(const std::vector<std::string>& command,
   }
 }
 
-std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
-                                                int printers,
-                                                int stalledPrinters, bool tls) {
+std::unique_ptr<Deployment> Deployment::service(
+    const Storage& storage, int printers, int stalledPrinters, bool tls,
+    testing_support::KeyAlgorithm key) {
   std::unique_ptr<Deployment> deployment(new Deployment(storage));
   deployment->addPrinters(printers);
   deployment->port_ = testing_support::freePort();
@@ -88,7 +88,7 @@ std::unique_ptr<Deployment> Deployment::service(const Storage& storage,
   std::string listenerSettings;
   if (tls) {
     testing_support::TestCertificates certificates =
-        testing_support::makeTestCertificates(deployment->root_);
+        testing_support::makeTestCertificates(deployment->root_, key);
     deployment->authority_ = certificates.authority;
     listenerSettings = testing_support::tlsSettings(certificates);
   }

@@ -12,6 +12,7 @@
 #include "bench/settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 
 namespace bench {
 
@@ -24,10 +25,13 @@ class Deployment final {
   // each with a driver simulator that answers at once, and `stalledPrinters`
   // more on the ports after them whose driver never answers. The service's
   // own directory (configuration, logs) is on `storage` too. With `tls` it
-  // speaks HTTPS only, with an RSA-2048 certificate made for the run.
-  static std::unique_ptr<Deployment> service(const Storage& storage,
-                                             int printers, int stalledPrinters,
-                                             bool tls = false);
+  // speaks HTTPS only, with a certificate and a key of `key` made for the
+  // run.
+  static std::unique_ptr<Deployment> service(
+      const Storage& storage, int printers, int stalledPrinters,
+      bool tls = false,
+      testing_support::KeyAlgorithm key =
+          testing_support::KeyAlgorithm::kRsa2048);
   // The echo server, its current directory on `storage`.
   static std::unique_ptr<Deployment> echo(const Storage& storage);
   // `printers` working directories with their simulators and no server.

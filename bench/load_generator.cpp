@@ -21,13 +21,14 @@ bool isPrintReply(const std::string& reply) {
          reply.find("<result>") != std::string::npos;
 }
 
-// `tls` null: plain HTTP.
+// `tls` null: plain HTTP. `session` null: a full handshake.
 bool postOnce(int port, const std::string& request,
-              const testing_support::TlsClient* tls) {
+              const testing_support::TlsClient* tls,
+              testing_support::TlsSession* session) {
   try {
     if (tls != nullptr) {
       return isPrintReply(
-          tls->roundTrip(port, request, kReplyTimeoutSeconds).reply);
+          tls->roundTrip(port, request, kReplyTimeoutSeconds, session).reply);
     }
     Connection connection(port, kReplyTimeoutSeconds);
     if (!connection.send(request)) return false;
@@ -65,11 +66,18 @@ Round loadServer(int port, const std::vector<int>& printers, int clients,
       std::to_string(
           std::chrono::system_clock::now().time_since_epoch().count()) +
       "-";
+  // Each client's own, used by its thread alone.
+  std::vector<testing_support::TlsSession> sessions(options.resume ? clients
+                                                                   : 0);
   return measure(clients, limits, [&](int client) {
-    if (!options.keyed) return postOnce(port, requests[client], tls.get());
+    testing_support::TlsSession* session =
+        options.resume ? &sessions[client] : nullptr;
+    if (!options.keyed) {
+      return postOnce(port, requests[client], tls.get(), session);
+    }
     std::string key = keyPrefix + std::to_string(++lastKey);
     return postOnce(port, printRequest(printers[client % printers.size()], key),
-                    tls.get());
+                    tls.get(), session);
   });
 }
 

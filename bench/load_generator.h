@@ -27,6 +27,10 @@ struct LoadOptions {
   // Every request carries an Idempotency-Key header of its own, as a client
   // that sends a fresh key with each print does.
   bool keyed = false;
+  // Over TLS, each client resumes the session of its previous request, as a
+  // client that comes back does; its first request of a round shakes hands
+  // in full. False: every request shakes hands in full.
+  bool resume = false;
 };
 
 // Runs a round of `clients` threads against 127.0.0.1:`port`; client i

@@ -90,17 +90,25 @@ void compareAtScale(const Settings& settings, const Storage& storage,
 }
 
 // The service plain and over TLS, side by side with one printer per client,
-// at 1 and at kTlsClients clients: a handshake per request is the cost.
+// at 1 and at kTlsClients clients: a handshake per request is the cost, in
+// full with an RSA key and with an ECDSA key, and resumed.
 void compareTls(const Settings& settings, const Storage& storage,
                 Results* results) {
   const int printers = settings.tlsClients;
   auto plain = Deployment::service(storage, printers, 0);
   auto tls = Deployment::service(storage, printers, 0, true);
+  auto ecdsa = Deployment::service(storage, printers, 0, true,
+                                   testing_support::KeyAlgorithm::kEcdsaP256);
   std::vector<Contender> contenders;
   for (int clients : {1, settings.tlsClients}) {
     contenders.push_back(serverContender(*plain, kService, storage.name,
                                          printers, clients, settings.limits));
     contenders.push_back(serverContender(*tls, kServiceTls, storage.name,
+                                         printers, clients, settings.limits));
+    contenders.push_back(serverContender(*tls, kServiceTlsResumed, storage.name,
+                                         printers, clients, settings.limits,
+                                         false, true));
+    contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsa, storage.name,
                                          printers, clients, settings.limits));
   }
   for (RunRow& row : compare(contenders, settings.rounds)) {
@@ -109,6 +117,7 @@ void compareTls(const Settings& settings, const Storage& storage,
   }
   noteEnded("plain service beside TLS", *plain, results);
   noteEnded("TLS service", *tls, results);
+  noteEnded("TLS service with an ECDSA key", *ecdsa, results);
 }
 
 // One service's prints without and with an idempotency key, side by side,

@@ -56,12 +56,14 @@ const char kService[] = "service";
 const char kEcho[] = "A: echo server";
 const char kExchangeLoop[] = "B: exchange loop";
 const char kServiceTls[] = "service over TLS";
+const char kServiceTlsResumed[] = "service over TLS, resumed";
+const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
 const char kServiceKeyed[] = "service, keyed prints";
 
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed) {
+                          bool keyed, bool resume) {
   Contender contender;
   contender.row.system = system;
   contender.row.storage = storage;
@@ -70,7 +72,7 @@ Contender serverContender(const Deployment& deployment,
   std::vector<int> targets = deployment.printers();
   if (targets.empty()) targets.push_back(1);
   int port = deployment.port();
-  LoadOptions options{deployment.authority(), keyed};
+  LoadOptions options{deployment.authority(), keyed, resume};
   contender.round = [port, targets, clients, limits, options] {
     return loadServer(port, targets, clients, limits, options);
   };

@@ -17,10 +17,12 @@ namespace bench {
 
 // The systems measured side by side.
 extern const char kService[];
-extern const char kEcho[];          // baseline A
-extern const char kExchangeLoop[];  // baseline B
-extern const char kServiceTls[];    // the service with a certificate
-extern const char kServiceKeyed[];  // the service, every print with a key
+extern const char kEcho[];               // baseline A
+extern const char kExchangeLoop[];       // baseline B
+extern const char kServiceTls[];         // the service with a certificate
+extern const char kServiceTlsResumed[];  // the same, clients resuming
+extern const char kServiceTlsEcdsa[];    // with an ECDSA certificate
+extern const char kServiceKeyed[];       // the service, every print with a key
 
 // One system's load runs and the processes' readings around them. Figures
 // that do not apply to a system are negative.
@@ -47,11 +49,12 @@ struct Contender {
 
 // The deployment's server loaded by `clients` clients spread over its
 // loaded printers (printer 1 when it has none); with `keyed`, each print
-// with a key of its own.
+// with a key of its own; with `resume`, each client over TLS resuming its
+// session.
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed = false);
+                          bool keyed = false, bool resume = false);
 
 // Runs `rounds` rounds of every contender in turn, so that each round of one
 // has the others idle, and sums each one's rounds up, in contender order.

@@ -141,8 +141,10 @@ Report makeReport(const Settings& settings, const Results& results) {
   report.addTable("Throughput and latency", runsTable(results));
   report.addTable("Stalled printer (the other printers' load)",
                   stallTable(results));
-  report.addTable("TLS against plain (a handshake per request, RSA-2048)",
-                  tlsTable(results));
+  report.addTable(
+      "TLS against plain (a handshake per request, RSA-2048 but for the "
+      "ECDSA P-256 rows; resumed: each client resumes its previous session)",
+      tlsTable(results));
   report.addTable(
       "Idempotency keys (a fresh key with every print against none; the key "
       "journal on the same storage)",

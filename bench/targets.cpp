@@ -10,6 +10,8 @@ namespace {
 constexpr double kThroughputShare = 0.9;
 constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
+// A client that resumes its TLS session, against the same service plain.
+constexpr double kResumedTlsShare = 0.5;
 
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
@@ -112,6 +114,45 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   targets->push_back(target);
 }
 
+const RunRow* findTlsRun(const Results& results, const std::string& system,
+                         int clients) {
+  for (const RunRow& row : results.tlsRuns) {
+    if (row.system == system && row.clients == clients) return &row;
+  }
+  return nullptr;
+}
+
+// At `clients` clients: a client that resumes its session against plain
+// HTTP, and an ECDSA key against an RSA key, both handshakes in full, which
+// is a reference.
+void addTlsTargets(const Results& results, int clients,
+                   std::vector<Target>* targets) {
+  const RunRow* plain = findTlsRun(results, kService, clients);
+  const RunRow* full = findTlsRun(results, kServiceTls, clients);
+  const RunRow* resumed = findTlsRun(results, kServiceTlsResumed, clients);
+  const RunRow* ecdsa = findTlsRun(results, kServiceTlsEcdsa, clients);
+  std::string where =
+      clients == 1 ? "1 client" : std::to_string(clients) + " clients";
+  if (plain != nullptr && resumed != nullptr) {
+    targets->push_back({"TLS resumed req/s vs plain, " + where,
+                        perSecond(resumed->load.requestsPerSecond()) + " / " +
+                            perSecond(plain->load.requestsPerSecond()),
+                        resumed->load.requestsPerSecond() /
+                            std::max(plain->load.requestsPerSecond(), 1e-9),
+                        kResumedTlsShare, false});
+  }
+  if (full != nullptr && ecdsa != nullptr) {
+    Target target{"TLS req/s with ECDSA vs RSA, full handshakes, " + where,
+                  perSecond(ecdsa->load.requestsPerSecond()) + " / " +
+                      perSecond(full->load.requestsPerSecond()),
+                  ecdsa->load.requestsPerSecond() /
+                      std::max(full->load.requestsPerSecond(), 1e-9),
+                  1, false};
+    target.reference = true;
+    targets->push_back(target);
+  }
+}
+
 }  // namespace
 
 std::vector<Target> evaluateTargets(const Settings& settings,
@@ -130,6 +171,7 @@ std::vector<Target> evaluateTargets(const Settings& settings,
       addKeyTargets(results, storage, printers, &targets);
     }
   }
+  addTlsTargets(results, 1, &targets);
   if (results.silent.connections > 0) {
     double perConnection =
         1024.0 * (results.silent.after.rssKiB - results.silent.before.rssKiB) /

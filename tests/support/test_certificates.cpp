@@ -21,35 +21,30 @@ void runOpenssl(const TempDir& dir, const std::vector<std::string>& arguments) {
   }
 }
 
-TestCertificates makeTestCertificates(const TempDir& dir) {
+TestCertificates makeTestCertificates(const TempDir& dir,
+                                      KeyAlgorithm algorithm) {
   TestCertificates made{dir.file("ca.pem"), dir.file("server.pem"),
                         dir.file("server.key")};
-  runOpenssl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                   dir.file("ca.key"), "-out", made.authority, "-days", "2",
-                   "-subj", "/CN=Varnolt test authority"});
-  runOpenssl(dir, {"req",
-                   "-x509",
-                   "-newkey",
-                   "rsa:2048",
-                   "-nodes",
-                   "-keyout",
-                   made.key,
-                   "-out",
-                   made.certificate,
-                   "-days",
-                   "2",
-                   "-subj",
-                   "/CN=localhost",
-                   "-CA",
-                   made.authority,
-                   "-CAkey",
-                   dir.file("ca.key"),
-                   "-addext",
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1",
-                   "-addext",
-                   "basicConstraints=CA:FALSE",
-                   "-addext",
-                   "extendedKeyUsage=serverAuth"});
+  // openssl req -x509 with a new key of the algorithm, then `rest`.
+  auto request = [&](const std::vector<std::string>& rest) {
+    std::vector<std::string> arguments = {"req", "-x509", "-newkey"};
+    if (algorithm == KeyAlgorithm::kEcdsaP256) {
+      arguments.insert(arguments.end(),
+                       {"ec", "-pkeyopt", "ec_paramgen_curve:P-256"});
+    } else {
+      arguments.push_back("rsa:2048");
+    }
+    arguments.insert(arguments.end(), rest.begin(), rest.end());
+    runOpenssl(dir, arguments);
+  };
+  request({"-nodes", "-keyout", dir.file("ca.key"), "-out", made.authority,
+           "-days", "2", "-subj", "/CN=Varnolt test authority"});
+  request({"-nodes", "-keyout", made.key, "-out", made.certificate, "-days",
+           "2", "-subj", "/CN=localhost", "-CA", made.authority, "-CAkey",
+           dir.file("ca.key"), "-addext",
+           "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+           "basicConstraints=CA:FALSE", "-addext",
+           "extendedKeyUsage=serverAuth"});
   return made;
 }
 

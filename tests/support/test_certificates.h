@@ -1,6 +1,7 @@
 // Throw-away TLS identities for the tests, made with the openssl program at
 // test time: a certificate authority, and a server certificate that it
-// signed for localhost and 127.0.0.1, each with its own RSA-2048 key.
+// signed for localhost and 127.0.0.1, each with its own RSA-2048 key or
+// ECDSA P-256 key.
 #ifndef TESTS_SUPPORT_TEST_CERTIFICATES_H_
 #define TESTS_SUPPORT_TEST_CERTIFICATES_H_
 
@@ -17,8 +18,11 @@ struct TestCertificates {
   std::string key;          // the server's private key, unencrypted
 };
 
+enum class KeyAlgorithm { kRsa2048, kEcdsaP256 };
+
 // Makes them in `dir`; throws when the openssl program fails.
-TestCertificates makeTestCertificates(const TempDir& dir);
+TestCertificates makeTestCertificates(
+    const TempDir& dir, KeyAlgorithm algorithm = KeyAlgorithm::kRsa2048);
 
 // Runs the openssl program with `arguments` in `dir`; throws, with its
 // output, when it fails.
