@@ -91,9 +91,13 @@ HeldConnections::HeldConnections() = default;
 HeldConnections::~HeldConnections() = default;
 
 bool HeldConnections::open(int port, int count, const std::string& request) {
+  // From several addresses, each under the service's cap on connections
+  // from one address.
+  constexpr int kPerAddress = 200;
   for (int opened = 0; opened < count; ++opened) {
     try {
-      connections_.push_back(std::make_unique<Connection>(port));
+      connections_.push_back(std::make_unique<Connection>(
+          port, 30, testing_support::clientAddress(opened / kPerAddress)));
     } catch (const std::exception&) {
       return false;
     }

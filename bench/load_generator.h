@@ -49,8 +49,10 @@ class HeldConnections final {
   HeldConnections(const HeldConnections&) = delete;
   HeldConnections& operator=(const HeldConnections&) = delete;
 
-  // Opens `count` connections to `port`, each sending `request` (nothing when
-  // empty). Returns false when one cannot connect or send; those opened stay.
+  // Opens `count` connections to `port`, from loopback addresses other than
+  // 127.0.0.1 and at most 200 from each, each sending `request` (nothing
+  // when empty). Returns false when one cannot connect or send; those opened
+  // stay.
   bool open(int port, int count, const std::string& request);
   size_t size() const { return connections_.size(); }
 

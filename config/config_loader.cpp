@@ -59,6 +59,27 @@ const Setting<ListenerSettings> kListenerSettings[] = {
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.access.serverAddress = toServerAddress(text, name);
      }},
+    {"requestTimeout", "RequestTimeout", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.limits.requestTimeout =
+           toLimit(text, name, 1, kLongestClientTimeout);
+     }},
+    {"handshakeTimeout", "HandshakeTimeout", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.limits.handshakeTimeout =
+           toLimit(text, name, 1, kLongestClientTimeout);
+     }},
+    {"maxConnections", "MaxConnections", Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.limits.maxConnections =
+           toLimit(text, name, 1, kMostConnections);
+     }},
+    {"maxConnectionsPerAddress", "MaxConnectionsPerAddress",
+     Presence::kOptional,
+     [](ListenerSettings& listener, const std::string& text, const char* name) {
+       listener.limits.maxConnectionsPerAddress =
+           toLimit(text, name, 1, kMostConnections);
+     }},
     {"logFileSize", "LogFileSize", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
        listener.logs.fileSize = toLogFileSize(text, name);

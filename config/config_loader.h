@@ -12,9 +12,11 @@
 // and how its text is read into its field. Beside the port, the listener may
 // have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
 // narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), bound and keep private the engine's logs (log_settings.h:
-// logFileSize, logFileCount and logReceipts), keep the print calls'
-// idempotency keys for another time or number (key_settings.h:
+// serverAddress), bound what one client may take (client_limits.h:
+// requestTimeout, handshakeTimeout, maxConnections and
+// maxConnectionsPerAddress), bound and keep private the engine's logs
+// (log_settings.h: logFileSize, logFileCount and logReceipts), keep the
+// print calls' idempotency keys for another time or number (key_settings.h:
 // idempotencyKeyRetention and idempotencyKeyLimit), and give an orderly
 // stop its grace (stopGracePeriod), each optional in both layouts.
 // Writes one line to standard output for each driver link it stores.
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "config/access_settings.h"
+#include "config/client_limits.h"
 #include "config/key_settings.h"
 #include "config/log_settings.h"
 #include "config/tls_settings.h"
@@ -45,6 +48,7 @@ struct ListenerSettings {
   int32_t serverPort = 0;
   TlsSettings tls;
   AccessSettings access;
+  ClientLimits limits;
   KeySettings keys;
   LogSettings logs;
   // Milliseconds an orderly stop waits at most for the calls in progress

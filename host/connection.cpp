@@ -1,13 +1,16 @@
 #include "host/connection.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "host/connection_caps.h"
 #include "platform/console_line.h"
 #include "platform/thread.h"
 #include "soap/engine_logs.h"
+#include "soap/request_deadline.h"
 #include "soap/socket_number.h"
 #include "soapVarnoltService.h"
 
@@ -42,16 +45,26 @@ class ServedConnections final {
 
 ServedConnections servedConnections;
 
-// What a connection thread that handOverConnection() started is given.
+// What a connection thread that handOverConnection() started is given: its
+// routine, the context copy and, when caps admitted the connection, where
+// its place goes back.
 struct HandedConnection {
   void (*serve)(void* handedCopy);
   soap* copy;
+  ConnectionCaps* caps;
+  ClientAddress address;
+
+  void givePlaceBack() const {
+    if (caps != nullptr) caps->release(address);
+  }
 };
 
-// The routine of such a thread: serves, then counts the connection ended.
+// The routine of such a thread: serves, gives the connection's place back,
+// then counts the connection ended.
 void serveHandedConnection(void* handed) {
   auto* connection = static_cast<HandedConnection*>(handed);
   connection->serve(connection->copy);
+  connection->givePlaceBack();
   delete connection;
   servedConnections.end();
 }
@@ -82,36 +95,67 @@ std::string oneLine(const char* text) {
 
 // A TLS listener's connections arrive here before their handshake, so that a
 // client that never completes it holds up only this thread, for at most the
-// connection's time-outs. The handshake runs on the service object, the
-// context that then serves: its construction copied the handed context
-// again, and TLS set up on that copy would leave the service answering in
-// plaintext. Returns false, with the connection closed, when it fails.
+// handshake's time: the engine's handshake loop waits within its time-outs,
+// which are set to that time while it runs. The handshake runs on the
+// service object, the context that then serves: its construction copied the
+// handed context again, and TLS set up on that copy would leave the service
+// answering in plaintext. The request's time starts once the handshake is
+// done. Returns false, with the connection closed, when it fails.
 bool completeHandshake(VarnoltService& service, soap* handedCopy) {
   if (service.ctx == nullptr) return true;
-  if (soap_ssl_accept(&service) == SOAP_OK) return true;
+  const int receiveTimeout = service.recv_timeout;
+  const int sendTimeout = service.send_timeout;
+  const std::chrono::milliseconds limit = soapbinding::handshakeTime(&service);
+  // Negative: in microseconds, as the engine takes a time-out under a
+  // second.
+  service.recv_timeout = service.send_timeout =
+      -static_cast<int>(std::chrono::microseconds(limit).count());
+  const auto started = std::chrono::steady_clock::now();
+  const int outcome = soap_ssl_accept(&service);
+  service.recv_timeout = receiveTimeout;
+  service.send_timeout = sendTimeout;
+  if (outcome == SOAP_OK) {
+    soapbinding::startRequestClock(&service);
+    return true;
+  }
   // No hook of the engine sees a failed handshake. The handed copy still
   // names the socket that the engine has just closed.
-  soapbinding::trace(handedCopy, "TLS handshake failed: %s",
-                     oneLine(*soap_faultstring(&service)).c_str());
+  if (std::chrono::steady_clock::now() - started >= limit) {
+    soapbinding::trace(handedCopy,
+                       "TLS handshake not complete within %lld ms, connection "
+                       "closed",
+                       static_cast<long long>(limit.count()));
+  } else {
+    soapbinding::trace(handedCopy, "TLS handshake failed: %s",
+                       oneLine(*soap_faultstring(&service)).c_str());
+  }
   return false;
 }
 
 }  // namespace
 
-bool handOverConnection(soap* listener, void (*serve)(void* handedCopy)) {
+bool handOverConnection(soap* listener, void (*serve)(void* handedCopy),
+                        ConnectionCaps* caps) {
   SOAP_SOCKET socket = listener->socket;
-  soap* copy = soap_copy(listener);
-  if (copy == nullptr) return false;
+  auto* connection =
+      new HandedConnection{serve, nullptr, caps, clientAddress(listener)};
+  connection->copy = soap_copy(listener);
+  if (connection->copy == nullptr) {
+    connection->givePlaceBack();
+    delete connection;
+    return false;
+  }
   // The connection now belongs to the copy; the listener forgets it so that
   // its own end never closes a socket a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
-  auto* connection = new HandedConnection{serve, copy};
+  soapbinding::startRequestClock(connection->copy);
   servedConnections.begin();
   platform::ThreadStart thread =
       platform::startDetachedThread(serveHandedConnection, connection);
   if (!thread.started) {
+    discardHandedCopy(connection->copy);
+    connection->givePlaceBack();
     delete connection;
-    discardHandedCopy(copy);
     servedConnections.end();
     return true;
   }

@@ -9,6 +9,8 @@ class VarnoltService;
 
 namespace host {
 
+class ConnectionCaps;
+
 // Thread routine; `handedCopy` is a soap context made by soap_copy() from the
 // listener right after the accept. Serves the connection's request with a
 // VarnoltService and releases the copy; the connection's socket is closed
@@ -24,13 +26,16 @@ void serveHandedCopy(VarnoltService& service, soap* handedCopy);
 
 // Hands the connection that `listener` has just accepted to a detached
 // connection thread of its own, running `serve` (serveConnection() or one
-// like it) with a copy of the listener context, and writes the thread line
-// on standard error. When the thread cannot be started the connection is
-// closed unserved. Returns false, leaving the connection with the listener,
-// only when no copy can be made.
+// like it) with a copy of the listener context, starts the request's time
+// (soap/request_deadline.h) and writes the thread line on standard error.
+// When the thread cannot be started the connection is closed unserved.
+// Returns false, leaving the connection with the listener, only when no copy
+// can be made. `caps`, when given, admitted the connection; its place is
+// given back when the connection ends.
 // REQUIRES: main thread, right after a successful soap_accept().
 bool handOverConnection(soap* listener,
-                        void (*serve)(void* handedCopy) = serveConnection);
+                        void (*serve)(void* handedCopy) = serveConnection,
+                        ConnectionCaps* caps = nullptr);
 
 // Releases a handed copy that never reached a connection thread, closing its
 // connection.

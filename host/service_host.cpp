@@ -1,17 +1,21 @@
 #include "host/service_host.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <thread>
 
 #include "config/config_loader.h"
 #include "exchange/key_journal.h"
 #include "exchange/print.h"
+#include "host/access_warnings.h"
 #include "host/connection.h"
+#include "host/connection_caps.h"
 #include "host/openssl_setup.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
@@ -101,9 +105,14 @@ void makeStoppable(soap& listener) {
 // Why the accept loop was left for the shutdown.
 enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
 
-AcceptEnd acceptConnections(soap& listener) {
+// The caps of the running service, once it has them, so that a stop request
+// also ends a wait for room.
+std::atomic<ConnectionCaps*> activeCaps{nullptr};
+
+AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
   bool exhausted = false;
   for (;;) {
+    caps.waitForRoom();
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       if (acceptStop().stopped()) return AcceptEnd::kStopped;
@@ -129,7 +138,8 @@ AcceptEnd acceptConnections(soap& listener) {
       continue;
     }
     exhausted = false;
-    if (!handOverConnection(&listener)) {
+    if (!caps.admit(&listener)) continue;
+    if (!handOverConnection(&listener, serveConnection, &caps)) {
       platform::writeConsoleErrorText(
           "Out of memory for a connection's context. Terminating...\n");
       return AcceptEnd::kNoCopy;
@@ -213,6 +223,22 @@ void awaitCallsInProgress() {
   }
 }
 
+// Descriptors kept for what is not a connection: the standard streams, the
+// listener, the logs and their rotation, and a few for each link's directory
+// and change notifications.
+constexpr long kReservedDescriptors = 16;
+constexpr long kDescriptorsPerLink = 4;
+
+// The connections the process's descriptors have room for: each holds its
+// socket and, while its print call runs, one exchange file at a time.
+std::size_t connectionRoom(std::size_t links) {
+  long limit = platform::openFileLimit();
+  if (limit == 0) return std::numeric_limits<std::size_t>::max();
+  long spare = limit - kReservedDescriptors -
+               kDescriptorsPerLink * static_cast<long>(links);
+  return spare < 2 ? 1 : static_cast<std::size_t>(spare / 2);
+}
+
 // Tells on the console how the service is exposed, with the address and
 // port the system bound: a configured port of 0 lets it choose one.
 void writeStartLine(SOAP_SOCKET master, bool tls,
@@ -223,8 +249,8 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
   if (!bound) {
     // The listener works all the same; only the line cannot say where.
     platform::writeConsoleErrorText(
-        "Unable to read the listening address. Error=" +
-        std::to_string(error) + "\n");
+        "Unable to read the listening address. Error=" + std::to_string(error) +
+        "\n");
     return;
   }
   platform::writeConsoleLine(
@@ -277,16 +303,21 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // threads find each link complete.
   for (auto& [comPort, instance] : instanceTable) {
     if (!instances::startLink(instance, watch::watcherThread)) endProcess(1);
+    warnIfOthersMayRead(instance.workingDir);
   }
 
   // Lives until the process ends; watcher and connection threads never see
   // it.
   static soap listener;
   soap_init(&listener);
-  soapbinding::configureListener(&listener);
+  const config::ClientLimits& limits = settings.limits;
+  soapbinding::configureListener(
+      &listener, {std::chrono::milliseconds(limits.requestTimeout),
+                  std::chrono::milliseconds(limits.handshakeTimeout)});
   soapbinding::configureEngineLogs(settings.logs);
   exchange::showReceiptsOnConsole(settings.logs.receipts);
   if (settings.tls.enabled()) {
+    warnIfKeyIsReadable(*settings.tls.keyFile);
     try {
       enableTls(&listener, settings.tls);
     } catch (const std::exception& failure) {
@@ -313,7 +344,14 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
                                   soapbinding::socketNumber(master) + "\n");
   observer.serving();
 
-  AcceptEnd end = acceptConnections(listener);
+  // Connection threads give their places back until the process ends.
+  static ConnectionCaps caps(
+      static_cast<std::size_t>(limits.maxConnections),
+      static_cast<std::size_t>(limits.maxConnectionsPerAddress),
+      connectionRoom(instanceTable.count()));
+  activeCaps.store(&caps);
+  if (acceptStop().stopped()) caps.stopWaiting();
+  AcceptEnd end = acceptConnections(listener, caps);
   // Closing the listener first refuses new connections while those in
   // progress end.
   soap_done(&listener);
@@ -331,6 +369,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
 void requestStop() {
   instances::exchangesClosed.store(true);
   acceptStop().stop();
+  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
 }
 
 }  // namespace host

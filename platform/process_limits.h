@@ -12,6 +12,10 @@ namespace platform {
 // the limit as it was. Systems without such a limit return true.
 bool raiseOpenFileLimit(int* error);
 
+// The number of descriptors the process may hold open at once, or 0 on
+// systems without such a limit (and when it is unlimited).
+long openFileLimit();
+
 }  // namespace platform
 
 #endif  // PLATFORM_PROCESS_LIMITS_H_

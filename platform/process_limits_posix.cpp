@@ -24,4 +24,13 @@ bool raiseOpenFileLimit(int* error) {
   return true;
 }
 
+long openFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
+    return 0;
+  }
+  return static_cast<long>(limit.rlim_cur);
+}
+
 }  // namespace platform

@@ -9,4 +9,6 @@ bool raiseOpenFileLimit(int* error) {
   return true;
 }
 
+long openFileLimit() { return 0; }
+
 }  // namespace platform

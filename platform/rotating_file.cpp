@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/log_file.h"
+
 namespace platform {
 namespace {
 
@@ -42,7 +44,7 @@ void RotatingFile::append(const char* bytes, std::size_t length) {
   if (length == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ == nullptr) {
-    file_ = std::fopen(name_.c_str(), mode_);
+    file_ = openLogFile(name_.c_str(), mode_);
     if (file_ == nullptr) return;
     std::fseek(file_, 0, SEEK_END);
     size_ = sizeOf(file_);
@@ -75,7 +77,7 @@ void RotatingFile::rotate() {
     }
     std::rename(name_.c_str(), numbered(1).c_str());
   }
-  file_ = std::fopen(name_.c_str(), mode_);
+  file_ = openLogFile(name_.c_str(), mode_);
   if (file_ == nullptr) return;
   std::fseek(file_, 0, SEEK_END);
   size_ = sizeOf(file_);

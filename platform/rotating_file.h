@@ -2,9 +2,12 @@
 // record would take it past its size limit, it is renamed NAME.1 (an older
 // NAME.1 becoming NAME.2, and so on), the oldest beyond the number kept is
 // removed, and NAME begins anew. A record is never cut: each goes whole into
-// one file, one larger than the limit into a file of its own. Only standard
-// file calls are used, so it works alike on every system, Windows included,
-// where an open file cannot be renamed: the file is closed first.
+// one file, one larger than the limit into a file of its own. Each file of
+// the log is created through openLogFile() (log_file.h), for the owner alone,
+// and a rotated file keeps its permissions under its new name. Otherwise
+// only standard file calls are used, so it works alike on every system,
+// Windows included, where an open file cannot be renamed: the file is closed
+// first.
 // Thread-safe: the records of concurrent callers follow each other whole.
 #ifndef PLATFORM_ROTATING_FILE_H_
 #define PLATFORM_ROTATING_FILE_H_

@@ -11,12 +11,13 @@ namespace platform {
 // fails.
 int quietSendFlags();
 
-// The socket option the engine sets on its listening socket before the bind,
-// so that a restarted service binds its port at once while connections of its
-// last run still linger in TIME_WAIT: SO_REUSEADDR on POSIX, where it never
-// lets two listeners share a port; 0, no option, on systems whose listeners
-// bind again at once anyway (there the option would let another program take
-// a port in use). Never fails.
+// The socket option the engine sets on its listening socket before the bind.
+// On POSIX it is SO_REUSEADDR, so that a restarted service binds its port at
+// once while connections of its last run still linger in TIME_WAIT; there it
+// never lets two listeners share a port. On Windows, whose listeners bind
+// again at once anyway, it is SO_EXCLUSIVEADDRUSE, so that no other program
+// can bind the same address and port while the service holds it. Never
+// fails.
 int listenerBindOption();
 
 }  // namespace platform

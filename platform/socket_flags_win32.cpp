@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include "platform/socket_flags.h"
 
 namespace platform {
@@ -6,8 +8,9 @@ namespace platform {
 // signal.
 int quietSendFlags() { return 0; }
 
-// A Windows listener binds its port again at once after a restart, and with
-// SO_REUSEADDR another program could bind a port in use.
-int listenerBindOption() { return 0; }
+// A Windows listener binds its port again at once after a restart. Without
+// this option another program could bind the same address and port with
+// SO_REUSEADDR and take the connections meant for the service.
+int listenerBindOption() { return SO_EXCLUSIVEADDRUSE; }
 
 }  // namespace platform

@@ -18,9 +18,12 @@ namespace {
 // device from blocking (for a regular file it changes nothing), and
 // O_NOCTTY keeps a terminal from becoming the process's own. O_TRUNC is not
 // used: the caller empties the file once it is known to be a regular one.
+// A file created here is for the service and the driver, which may run in
+// the service's group, and for no other user: the receipt and the driver's
+// password must not be readable by all.
 int openRegularFile(const std::string& path, int flags) {
   int fd = ::open(path.c_str(),
-                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
   struct stat status;
   if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
     ::close(fd);

@@ -19,23 +19,38 @@ if [ ! -f "$openssl_source/Configure" ]; then
 fi
 
 # OpenSSL 3.0 without its shared libraries, programs and tests: only what
-# the service links.
+# the service links. The folders compiled into it, where it would look for
+# its configuration file, engines and providers, are under one that only
+# administrators can write on a till (the service reads none of them): the
+# build tree's path would name a folder that any user of a till may create.
 deps="$PWD/build-windows/deps"
 openssl_prefix="$deps/openssl-mingw64"
-if [ ! -f "$openssl_prefix/lib/libssl.a" ]; then
+openssl_home='C:/Program Files/Varnolt/OpenSSL'
+openssl_options=(mingw64 no-shared no-tests
+  --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix CXX=g++-posix
+  --prefix="$openssl_prefix" --libdir=lib)
+# Make variables rather than Configure's --openssldir, which takes a Windows
+# path for one relative to the prefix.
+openssl_folders=(OPENSSLDIR="$openssl_home/ssl"
+  ENGINESDIR="$openssl_home/engines-3" MODULESDIR="$openssl_home/ossl-modules")
+# A tree built with other options is built again, from clean sources.
+openssl_stamp="$openssl_prefix/configured-with"
+if [ ! -f "$openssl_prefix/lib/libssl.a" ] ||
+  [ "$(cat "$openssl_stamp" 2>/dev/null)" != "${openssl_options[*]} ${openssl_folders[*]}" ]; then
   mkdir -p "$deps"
   started=$(date +%s)
+  rm -rf "$openssl_prefix"
   (
     cd "$openssl_source"
-    perl Configure mingw64 no-shared no-tests \
-      --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix CXX=g++-posix \
-      --prefix="$openssl_prefix" --libdir=lib >"$deps/openssl-build.log"
-    make -j"$jobs" build_libs >>"$deps/openssl-build.log" 2>&1
-    make install_dev >>"$deps/openssl-build.log" 2>&1
+    perl Configure "${openssl_options[@]}" >"$deps/openssl-build.log"
+    make clean >>"$deps/openssl-build.log" 2>&1
+    make -j"$jobs" "${openssl_folders[@]}" build_libs >>"$deps/openssl-build.log" 2>&1
+    make "${openssl_folders[@]}" install_dev >>"$deps/openssl-build.log" 2>&1
   ) || {
     tail -n 30 "$deps/openssl-build.log" >&2
     exit 1
   }
+  echo "${openssl_options[*]} ${openssl_folders[*]}" >"$openssl_stamp"
   echo "build-windows: OpenSSL for Windows built in" \
     "$(($(date +%s) - started)) s on $jobs cores" >&2
 fi

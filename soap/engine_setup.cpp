@@ -7,6 +7,7 @@
 #include "soap/engine_logs.h"
 #include "soap/fault_reply.h"
 #include "soap/reply_head.h"
+#include "soap/request_deadline.h"
 #include "soap/request_head.h"
 #include "soapH.h"
 
@@ -18,7 +19,7 @@ constexpr int kMaxKeepAlive = 100;
 
 }  // namespace
 
-void configureListener(soap* listener) {
+void configureListener(soap* listener, const ClientTimes& times) {
   listener->send_timeout = kSocketTimeoutSeconds;
   listener->recv_timeout = kSocketTimeoutSeconds;
   listener->max_keep_alive = kMaxKeepAlive;
@@ -30,7 +31,9 @@ void configureListener(soap* listener) {
   listener->bind_flags = platform::listenerBindOption();
   // Without memory for the hooks' state the service would run with the
   // engine's own HTTP behaviour, which is not the service's.
-  if (!installEngineLogs(listener) || !installReplyHead(listener) ||
+  // The request's time wraps the engine's own receiving, under the logs.
+  if (!installRequestDeadline(listener, times) ||
+      !installEngineLogs(listener) || !installReplyHead(listener) ||
       !installRequestHead(listener) || !installFaultReplies(listener)) {
     std::abort();
   }

@@ -3,15 +3,18 @@
 #ifndef SOAP_ENGINE_SETUP_H_
 #define SOAP_ENGINE_SETUP_H_
 
+#include "soap/request_deadline.h"
+
 struct soap;
 
 namespace soapbinding {
 
 // Applies the listener settings (time-outs, keep-alive limit, the listening
-// socket's option) and installs the service's engine hooks. Aborts the
-// process when the engine has no memory for the hooks' state.
-// REQUIRES: soap_init() has run on `listener`; main thread, before the bind.
-void configureListener(soap* listener);
+// socket's option, the times a client has) and installs the service's engine
+// hooks. Aborts the process when the engine has no memory for the hooks'
+// state. REQUIRES: soap_init() has run on `listener`; main thread, before
+// the bind.
+void configureListener(soap* listener, const ClientTimes& times = {});
 
 }  // namespace soapbinding
 

@@ -13,13 +13,16 @@ void deleteState(soap*, soap_plugin* plugin) {
   delete static_cast<HookState*>(plugin->data);
 }
 
-// A copied context keeps the engine functions and the allowed origins, and
-// starts with no request in progress.
+// A copied context keeps the engine functions, the allowed origins, the
+// client times and the request's deadline, and starts with no request in
+// progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   const auto* originalState = static_cast<HookState*>(original->data);
   auto* state = new HookState;
   state->engine = originalState->engine;
   state->allowedOrigins = originalState->allowedOrigins;
+  state->times = originalState->times;
+  state->requestDeadline = originalState->requestDeadline;
   copy->data = state;
   return SOAP_OK;
 }

@@ -6,11 +6,13 @@
 #ifndef SOAP_HOOK_STATE_H_
 #define SOAP_HOOK_STATE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <string>
 
 #include "soap/head_filter.h"
+#include "soap/request_deadline.h"
 
 struct soap;
 
@@ -24,6 +26,8 @@ namespace soapbinding {
 struct EngineFunctions {
   int (*send)(soap*, const char*, size_t) = nullptr;
   size_t (*receive)(soap*, char*, size_t) = nullptr;
+  // The engine's own receiving function, which the request's time wraps.
+  size_t (*receiveUntimed)(soap*, char*, size_t) = nullptr;
   // The receiving function that the body limit wraps (the logging one).
   size_t (*receiveUnbounded)(soap*, char*, size_t) = nullptr;
   int (*postHeader)(soap*, const char*, const char*) = nullptr;
@@ -56,6 +60,18 @@ struct HookState {
   // absent, its text (as shown on the console when refused).
   OriginVerdict originVerdict = OriginVerdict::kAbsent;
   std::string requestOrigin;
+  // The times a client has; set on the listener and copied.
+  ClientTimes times;
+  // When the request must have arrived, from the accept or the end of the
+  // handshake; copied, so that the context that serves keeps the clock that
+  // the accept started.
+  std::chrono::steady_clock::time_point requestDeadline = kNoDeadline;
+  // Set once the request ran out of its time, so that it is traced once.
+  bool requestOverdue = false;
+  // While a receive runs under the request's time: the context's own
+  // receive time-out, which the receive's waits never exceed.
+  bool receiving = false;
+  int receiveTimeout = 0;
   // The current request's "Idempotency-Key" headers: how many came, and the
   // value of the last one.
   int keyHeaders = 0;
@@ -65,6 +81,8 @@ struct HookState {
   HeadFilter receivedHead;
   HeadFilter sentHead;
   static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+  static constexpr std::chrono::steady_clock::time_point kNoDeadline =
+      std::chrono::steady_clock::time_point::max();
 };
 
 // The state of `context`, attached first when it has none. Returns null only

@@ -407,7 +407,7 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
-// One setting of the access settings in a configuration of either layout:
+// One listener setting in a configuration of either layout:
 // an appSettings key in lower camel case, a Varnolt element in upper.
 std::string accessSetting(const std::string& name, const std::string& value) {
   if (std::islower(static_cast<unsigned char>(name[0]))) {
@@ -417,6 +417,21 @@ std::string accessSetting(const std::string& name, const std::string& value) {
   return varnolt(R"(<ServerPort value="{port}"/><)" + name + " value=\"" +
                  value + "\"/><Vesk1Configs>" + link(1, "{dir}/a") +
                  "</Vesk1Configs>");
+}
+
+// Starts the service with `setting` at `value` and expects it to end with
+// status 1 and `expected` (matchesWithTags()) on standard error.
+void expectSettingFails(const char* setting, const char* value,
+                        const std::string& expected) {
+  SCOPED_TRACE(std::string(setting) + "=" + value);
+  RunDir run;
+  writeConfig(run.dir, run.fill(accessSetting(setting, value)));
+  auto service = startService(run.dir);
+  EXPECT_EQ(service->waitExit(), 1);
+  std::string err = service->output(Stream::kErr);
+  EXPECT_TRUE(matchesWithTags(err, expected)) << err;
+  // The settings are read before any driver link is stored.
+  EXPECT_EQ(service->output(Stream::kOut), "");
 }
 
 TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
@@ -448,23 +463,61 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
       {"ServerAddress", "1.2.3.4.", "1.2.3.4."},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(std::string(row.setting) + "=" + row.value);
-    RunDir run;
-    writeConfig(run.dir, run.fill(accessSetting(row.setting, row.value)));
-    auto service = startService(run.dir);
-    EXPECT_EQ(service->waitExit(), 1);
-    std::string expected =
+    expectSettingFails(
+        row.setting, row.value,
         "Could not convert \"" + std::string(row.bad) + "\" of " + row.setting +
-        (row.problem != nullptr
-             ? " to a web origin<@>: " + std::string(row.problem) +
-                   ". An origin is scheme://host or scheme://host:port, such "
-                   "as https://pos.example.com"
-             : " to an IPv4 address<@>: write four numbers from 0 to 255 "
-               "separated by dots, such as 127.0.0.1");
-    std::string err = service->output(Stream::kErr);
-    EXPECT_TRUE(matchesWithTags(err, expected)) << err;
-    // The settings are read before any driver link is stored.
-    EXPECT_EQ(service->output(Stream::kOut), "");
+            (row.problem != nullptr
+                 ? " to a web origin<@>: " + std::string(row.problem) +
+                       ". An origin is scheme://host or scheme://host:port, "
+                       "such as https://pos.example.com"
+                 : " to an IPv4 address<@>: write four numbers from 0 to 255 "
+                   "separated by dots, such as 127.0.0.1"));
+  }
+}
+
+TEST(ConfigLoaderTest, ClientLimitsTakeEffectInAppSettings) {
+  RunDir run;
+  writeConfig(run.dir, run.fill(appSettings(R"(
+      <add key="serverPort" value="{port}"/>
+      <add key="workingDir" value="{dir}/a"/>
+      <add key="requestTimeout" value="500"/>
+      <add key="handshakeTimeout" value="500"/>
+      <add key="maxConnections" value="2"/>
+      <add key="maxConnectionsPerAddress" value="1"/>)")));
+  auto service = startService(run.dir);
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  int port = listeningPort(*service);
+  Connection held(port);
+  ASSERT_TRUE(service->waitFor(Stream::kErr, " accepts socket "));
+  Connection second(port);
+  EXPECT_TRUE(second.closedByPeer()) << "over the cap of one per address";
+  EXPECT_TRUE(held.closedByPeer()) << "silent past its request time";
+}
+
+TEST(ConfigLoaderTest, BadClientLimitsEndWithTheirMessage) {
+  struct Case {
+    const char* setting;
+    const char* value;
+    const char* range;  // null: no number at all
+  };
+  const Case cases[] = {
+      {"requestTimeout", "0", "1 to 600000"},
+      {"RequestTimeout", "600001", "1 to 600000"},
+      {"HandshakeTimeout", "-10000", "1 to 600000"},
+      {"maxConnections", "0", "1 to 1000000"},
+      {"MaxConnectionsPerAddress", "1000001", "1 to 1000000"},
+      {"handshakeTimeout", "ten", nullptr},
+  };
+  for (const Case& row : cases) {
+    expectSettingFails(row.setting, row.value,
+                       row.range == nullptr
+                           ? "Could not convert \"" + std::string(row.value) +
+                                 "\" to target type<@>"
+                           : "Could not convert \"" + std::string(row.value) +
+                                 "\" of " + row.setting +
+                                 " to a limit<@>: write a whole number from " +
+                                 row.range);
   }
 }
 

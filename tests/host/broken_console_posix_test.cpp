@@ -47,9 +47,13 @@ TEST(BrokenConsoleTest, ConsoleNobodyReadsHoldsUpNoPrint) {
   int port = freePort();
   std::filesystem::create_directory(dir.file("printer1"));
   std::filesystem::create_directory(dir.file("printer2"));
-  writeConfig(dir, multiInstanceConfig(
-                       port, {{1, dir.file("printer1"), "secret", 60000},
-                              {2, dir.file("printer2"), "secret", 60000}}));
+  // The 20 MB request may take longer than the default request time to
+  // arrive in a sanitizer build.
+  writeConfig(dir,
+              multiInstanceConfig(port,
+                                  {{1, dir.file("printer1"), "secret", 60000},
+                                   {2, dir.file("printer2"), "secret", 60000}},
+                                  "<RequestTimeout value=\"600000\"/>"));
   auto service = startServiceFromShell(
       dir, "mkfifo console && exec 3<>console && exec \"$0\" \"$@\" >console");
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))

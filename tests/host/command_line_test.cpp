@@ -60,9 +60,9 @@ TEST(CommandLineTest, DataFolderHoldsTheConfigurationAndTheLogs) {
   TempDir startedIn;
   int port = freePort();
   writeConfig(dataFolder, multiInstanceConfig(port, {}));
-  auto service = startCommand(
-      serviceCommand(), {"--data-folder", servicePath(dataFolder.path())},
-      startedIn.path());
+  auto service = startCommand(serviceCommand(),
+                              {"--data-folder", servicePath(dataFolder.path())},
+                              startedIn.path());
   ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
       << service->output(Stream::kErr);
 
@@ -74,14 +74,14 @@ TEST(CommandLineTest, DataFolderHoldsTheConfigurationAndTheLogs) {
 
 TEST(CommandLineTest, DataFolderThatCannotBeEnteredEndsWithFailure) {
   TempDir startedIn;
-  auto service = startCommand(
-      serviceCommand(),
-      {"--data-folder", servicePath(startedIn.file("missing"))},
-      startedIn.path());
+  auto service =
+      startCommand(serviceCommand(),
+                   {"--data-folder", servicePath(startedIn.file("missing"))},
+                   startedIn.path());
   EXPECT_EQ(service->waitExit(std::chrono::seconds(30)), 1);
-  EXPECT_NE(service->output(Stream::kErr).find(
-                "Unable to enter the data folder " +
-                servicePath(startedIn.file("missing"))),
+  EXPECT_NE(service->output(Stream::kErr)
+                .find("Unable to enter the data folder " +
+                      servicePath(startedIn.file("missing"))),
             std::string::npos)
       << service->output(Stream::kErr);
 }
@@ -155,8 +155,10 @@ TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
     std::vector<const char*> words;
     const char* error;
   } cases[] = {
-      {{"--config"}, "Option --config needs the path of the configuration file"},
-      {{"--config="}, "Option --config needs the path of the configuration file"},
+      {{"--config"},
+       "Option --config needs the path of the configuration file"},
+      {{"--config="},
+       "Option --config needs the path of the configuration file"},
       {{"--config", ""},
        "Option --config needs the path of the configuration file"},
       {{"--data-folder"}, "Option --data-folder needs the path of a folder"},

@@ -66,9 +66,11 @@ TEST_F(OrderlyStopTest, CallWithoutTimeLimitIsGivenTheGraceOnly) {
 
   terminate();
   EXPECT_EQ(service().waitExit(std::chrono::seconds(30)), 0);
-  EXPECT_NE(service().output(Stream::kErr).find(
-                "Stopping: 1 connections still in progress after 300 ms\n"),
-            std::string::npos)
+  EXPECT_NE(
+      service()
+          .output(Stream::kErr)
+          .find("Stopping: 1 connections still in progress after 300 ms\n"),
+      std::string::npos)
       << service().output(Stream::kErr);
   EXPECT_EQ(waiting.receiveAll(), "");
 }

@@ -133,6 +133,7 @@ TEST_F(ServiceHostTest, ConfigOptionNamesTheFileToRead) {
 TEST_F(ServiceHostTest, UnopenableWorkingDirOfSecondInstanceEndsWithFailure) {
   std::string first = dir_.file("first");
   std::filesystem::create_directory(first);
+  std::filesystem::permissions(first, std::filesystem::perms::owner_all);
   const struct {
     const char* name;
     std::string second;

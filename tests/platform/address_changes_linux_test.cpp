@@ -1,32 +1,51 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "platform/address_changes.h"
 
 namespace platform {
 namespace {
 
-// An address of this process's own number on the loopback interface, which
-// nothing else uses; adding one needs root and iproute2. (Whether a wait
-// without a change runs out is not tested: any program on the machine may
-// change an address meanwhile.)
+// Moves the calling thread into a new network namespace, and back into the
+// one it was in at its end, so that the tests after it see the machine's.
+class OwnNetworkNamespace {
+ public:
+  OwnNetworkNamespace() : previous_(open("/proc/self/ns/net", O_RDONLY)) {
+    entered_ = previous_ >= 0 && unshare(CLONE_NEWNET) == 0;
+  }
+  ~OwnNetworkNamespace() {
+    if (entered_) setns(previous_, CLONE_NEWNET);
+    if (previous_ >= 0) close(previous_);
+  }
+  bool entered() const { return entered_; }
+
+ private:
+  int previous_;
+  bool entered_ = false;
+};
+
+// In a network namespace of its own no other program changes an address,
+// the machine's interfaces stay untouched, and the loopback interface starts
+// without addresses. Entering one needs root, and changing it iproute2.
 TEST(AddressChangesTest, AddedAddressEndsTheWait) {
-  std::string address = "10.254." + std::to_string(getpid() % 250) + "." +
-                        std::to_string(1 + getpid() / 250 % 250) + "/32";
+  OwnNetworkNamespace own;
+  if (!own.entered()) {
+    GTEST_SKIP() << "a network namespace of its own needs root";
+  }
   int error = 0;
   std::unique_ptr<AddressChanges> changes = AddressChanges::follow(&error);
   ASSERT_NE(changes, nullptr) << error;
-  if (std::system(("ip addr add " + address + " dev lo 2>/dev/null").c_str()) !=
-      0) {
-    GTEST_SKIP() << "adding an address to lo needs root and iproute2";
+  EXPECT_EQ(changes->waitForChange(200).outcome, WaitOutcome::kTimedOut);
+  if (std::system("ip addr add 127.0.0.2/8 dev lo 2>/dev/null") != 0) {
+    GTEST_SKIP() << "changing an address needs iproute2";
   }
 
-  WaitResult changed = changes->waitForChange(30000);
-  std::system(("ip addr del " + address + " dev lo").c_str());
-  EXPECT_EQ(changed.outcome, WaitOutcome::kSignalled);
+  EXPECT_EQ(changes->waitForChange(30000).outcome, WaitOutcome::kSignalled);
+  ASSERT_EQ(std::system("ip addr del 127.0.0.2/8 dev lo"), 0);
   // The removal is a change too.
   EXPECT_EQ(changes->waitForChange(30000).outcome, WaitOutcome::kSignalled);
 }

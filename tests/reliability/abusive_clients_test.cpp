@@ -23,10 +23,14 @@ using std::chrono::seconds;
 constexpr char kAccepted[] = " accepts socket ";
 
 // Opens `count` connections to `port` that send nothing.
+// Silent connections from several addresses other than 127.0.0.1, each
+// under the cap on connections from one address.
 std::vector<std::unique_ptr<Connection>> openSilent(int port, int count) {
+  constexpr int kPerAddress = 200;
   std::vector<std::unique_ptr<Connection>> connections;
   for (int i = 0; i < count; ++i) {
-    connections.push_back(std::make_unique<Connection>(port));
+    connections.push_back(
+        std::make_unique<Connection>(port, 30, clientAddress(i / kPerAddress)));
   }
   return connections;
 }
@@ -82,7 +86,8 @@ TEST_F(ExchangeTest, ClientsThatVanishLeaveTheServiceServing) {
 }
 
 TEST_F(ExchangeTest, HundredMegabyteBodyIsReadThroughAndServed) {
-  startService({{1}});
+  // Time enough for 100 MB to arrive in a sanitizer build.
+  startService({{1}}, "<RequestTimeout value=\"600000\"/>");
   ASSERT_NE(startSimulator(1), nullptr);
   // The bulk sits in an element the binding skips with all its content.
   std::string envelope = printEnvelope("big body", 1);

@@ -23,6 +23,8 @@
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/tls_client.h"
 
 namespace testing_support {
 namespace {
@@ -65,6 +67,30 @@ int openDescriptors(pid_t pid) {
                     std::filesystem::directory_iterator()));
 }
 
+// The service with printer 1, played by a driver simulator, started in `dir`
+// on a port the system chooses under the descriptor limit that the shell
+// command `limit` sets (such as "ulimit -n 64"), with `listenerSettings`
+// after its port.
+struct LimitedService {
+  std::unique_ptr<ChildProcess> simulator;
+  std::unique_ptr<ChildProcess> service;
+  int port = 0;
+};
+void startLimited(const TempDir& dir, const std::string& limit,
+                  const std::string& listenerSettings,
+                  LimitedService* started) {
+  std::string workingDir = dir.file("com1");
+  std::filesystem::create_directory(workingDir);
+  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}, listenerSettings));
+  started->simulator = startDriverSimulator(simulatorLink(workingDir, 1));
+  ASSERT_NE(started->simulator, nullptr);
+  started->service =
+      startServiceFromShell(dir, limit + " && exec \"$0\" \"$@\"");
+  ASSERT_TRUE(
+      started->service->waitFor(Stream::kErr, "Socket connection successful"));
+  started->port = listeningPort(*started->service);
+}
+
 TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
@@ -80,16 +106,16 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
   }
 
   TempDir dir;
-  std::string workingDir = dir.file("com1");
-  std::filesystem::create_directory(workingDir);
-  writeConfig(dir, multiInstanceConfig(0, {{1, workingDir}}));
-  auto simulator = startDriverSimulator(simulatorLink(workingDir, 1));
-  ASSERT_NE(simulator, nullptr);
-  auto service = startServiceFromShell(
-      dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit) +
-               " && exec \"$0\" \"$@\"");
-  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"));
-  int port = listeningPort(*service);
+  LimitedService limited;
+  // Caps above the connections held, which come from one address, and time
+  // enough for the requests that follow once all are open.
+  ASSERT_NO_FATAL_FAILURE(startLimited(
+      dir, "ulimit -S -n " + std::to_string(kStartingSoftLimit),
+      "<RequestTimeout value=\"60000\"/><MaxConnections value=\"2000\"/>"
+      "<MaxConnectionsPerAddress value=\"2000\"/>",
+      &limited));
+  ChildProcess* service = limited.service.get();
+  int port = limited.port;
   EXPECT_EQ(softFileLimit(service->pid()), limit.rlim_max);
 
   std::vector<std::unique_ptr<Connection>> silent;
@@ -130,15 +156,73 @@ TEST(DescriptorLimitTest, ServesMoreConnectionsThanTheSoftLimitAtItsStart) {
             "OK " + std::to_string(kClients + 1) + "\\nlast");
 }
 
+// Slow clients beyond what a low descriptor limit has room for hold their
+// places only for the request's time, or on a TLS listener for the
+// handshake's, so a normal print waits in the backlog only until the slow
+// ones before it have had theirs.
+TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
+  if (serviceOnWindows()) {
+    GTEST_SKIP() << "a Windows service has no descriptor limit";
+  }
+  constexpr int kHardLimit = 64;
+  constexpr int kSlow = 80;
+  constexpr int kPrints = 4;
+  // Far beyond the request's time, far below the receive time-out.
+  constexpr int kReplyWithin = 20;
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain HTTP");
+    TempDir identity;
+    TestCertificates certificates;
+    if (tls) certificates = makeTestCertificates(identity);
+    TempDir dir;
+    LimitedService limited;
+    ASSERT_NO_FATAL_FAILURE(startLimited(
+        dir, "ulimit -n " + std::to_string(kHardLimit),
+        "<RequestTimeout value=\"2000\"/><HandshakeTimeout value=\"2000\"/>" +
+            (tls ? tlsSettings(certificates) : ""),
+        &limited));
+    ChildProcess* service = limited.service.get();
+    int port = limited.port;
+
+    // More than the descriptors allow, from one address under its cap: on
+    // plain HTTP each sends part of its head, on TLS none starts its
+    // handshake.
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+      slow.push_back(std::make_unique<Connection>(port, 30, clientAddress(0)));
+      if (!tls) ASSERT_TRUE(slow.back()->send("POST / HTTP/1.1\r\n"));
+    }
+    for (int i = 1; i <= kPrints; ++i) {
+      std::string ticket = "normal " + std::to_string(i);
+      std::string request = httpPost(printEnvelope(ticket, 1));
+      std::string reply;
+      if (tls) {
+        reply = TlsClient(certificates.authority)
+                    .roundTrip(port, request, kReplyWithin)
+                    .reply;
+      } else {
+        Connection client(port, kReplyWithin);
+        ASSERT_TRUE(client.send(request));
+        reply = client.receiveAll();
+      }
+      EXPECT_EQ(resultOf(reply), "OK " + std::to_string(i) + "\\n" + ticket);
+    }
+    EXPECT_EQ(service->waitExit(std::chrono::milliseconds(0)), -1)
+        << "the service ended";
+  }
+}
+
 // Connections that have sent part of their request head wait there, each
-// holding its socket and nothing else.
-TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
+// holding its socket and nothing else. Beyond the connections that the
+// descriptors have room for, with one exchange file each, accepting waits
+// instead of running out of them, and goes on as connections end.
+TEST(DescriptorLimitTest, ConnectionsBeyondTheDescriptorsRoomWaitToBeAccepted) {
   if (serviceOnWindows()) {
     GTEST_SKIP() << "descriptor limits and /proc figures mean nothing for a "
                     "Windows service under Wine";
   }
   constexpr int kHardLimit = 64;
-  constexpr int kMeasured = 20;
+  constexpr int kMeasured = 8;
   constexpr int kBeyondLimit = 80;
   const std::string kPartialHead = "POST / HTTP/1.1\r\n";
 
@@ -177,17 +261,12 @@ TEST(DescriptorLimitTest, RunningOutOfDescriptorsPausesAcceptingOnly) {
     held.push_back(std::make_unique<Connection>(port));
     ASSERT_TRUE(held.back()->send(kPartialHead));
   }
-  ASSERT_TRUE(service->waitFor(Stream::kErr, "Too many open files"))
-      << service->output(Stream::kErr);
-  EXPECT_EQ(service->waitExit(std::chrono::seconds(1)), -1)
-      << "the service ended: " << service->output(Stream::kErr);
-  // Accepting went on failing all that second, with one report for it.
-  std::string err = service->output(Stream::kErr);
-  EXPECT_EQ(err.find("accept failed"), err.rfind("accept failed")) << err;
-
   held.clear();
+  // Served once the connections before it in the backlog have ended.
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("after", 9)))),
             "Bad Com: 009");
+  std::string err = service->output(Stream::kErr);
+  EXPECT_EQ(err.find("Too many open files"), std::string::npos) << err;
 }
 
 }  // namespace

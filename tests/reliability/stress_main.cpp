@@ -1,9 +1,10 @@
 // The stress command: abusive clients against the real service and driver
 // simulator, with what the service costs meanwhile. It runs these in turn,
 // each against a service of its own, and prints the figures:
-//   1. 1000 connections held open in silence while other clients are
-//      served; the service closes each silent one after 60 s, sending
-//      nothing;
+//   1. 1000 connections held open in silence, from several addresses
+//      under the cap per address, while other clients are served; the
+//      service closes each silent one after the request time of 10 s,
+//      sending nothing;
 //   2. clients that send half a request and vanish, and clients that vanish
 //      before their reply;
 //   3. a 100 MB body skipped by the binding, and a 100 MB receipt echoed
@@ -98,7 +99,10 @@ class Rig final {
     std::vector<std::string> simulatorOptions;
   };
 
-  explicit Rig(const std::vector<Printer>& printers) : port_(freePort()) {
+  // `listenerSettings` follow the port in the configuration.
+  explicit Rig(const std::vector<Printer>& printers,
+               const std::string& listenerSettings = "")
+      : port_(freePort()) {
     std::vector<LinkConfig> links;
     for (const Printer& printer : printers) {
       std::string workingDir =
@@ -113,7 +117,7 @@ class Rig final {
       simulators_.push_back(startDriverSimulator(arguments));
       expect(simulators_.back() != nullptr, "a driver simulator starts");
     }
-    writeConfig(dir_, multiInstanceConfig(port_, links));
+    writeConfig(dir_, multiInstanceConfig(port_, links, listenerSettings));
     service_ = startListeningService(dir_);
     expect(service_ != nullptr, "the service starts");
   }
@@ -173,8 +177,9 @@ void silentConnections() {
   std::vector<std::unique_ptr<Connection>> silent;
   std::vector<Clock::time_point> opened;
   for (int i = 0; i < kSilent; ++i) {
-    // Reads wait past the service's 60 s.
-    silent.push_back(std::make_unique<Connection>(rig.port(), 120));
+    // Reads wait past the service's 10 s; at most 200 from one address.
+    silent.push_back(
+        std::make_unique<Connection>(rig.port(), 120, clientAddress(i / 200)));
     opened.push_back(Clock::now());
   }
   bool accepted = rig.service().waitForCount(Stream::kErr, kAccepted, kSilent,
@@ -204,7 +209,7 @@ void silentConnections() {
       closedSilently, kSilent, earliest, latest);
   expect(closedSilently == kSilent,
          "each silent connection is closed silently");
-  expect(earliest >= 59 && latest < 75, "they are closed after about 60 s");
+  expect(earliest >= 9 && latest < 25, "they are closed after about 10 s");
   silent.clear();
   // Connection threads end once their connection is closed.
   std::printf("  afterwards: %s\n",
@@ -241,11 +246,15 @@ void vanishingClients() {
   expect(rig.running(), "the service still runs");
 }
 
+// 100 MB may take longer than the default request time to arrive in a
+// sanitizer build.
+const char kTimeForHugeRequests[] = "<RequestTimeout value=\"600000\"/>";
+
 void hundredMegabytes() {
   constexpr std::size_t kSize = 100u << 20;
   std::printf("3. 100 MB requests\n");
   {
-    Rig rig({{1, 60000, {}}});
+    Rig rig({{1, 60000, {}}}, kTimeForHugeRequests);
     if (!rig.ready()) return;
     std::string envelope = printEnvelope("small", 1);
     envelope.insert(envelope.find("<ticket>"),
@@ -259,7 +268,7 @@ void hundredMegabytes() {
     expect(result == "OK 1\\nsmall", "the skipped body's call is served");
   }
   {
-    Rig rig({{1, 60000, {}}});
+    Rig rig({{1, 60000, {}}}, kTimeForHugeRequests);
     if (!rig.ready()) return;
     const std::string ticket(kSize, 't');
     auto start = Clock::now();
@@ -283,7 +292,9 @@ void floodOnASilentDriver() {
   std::vector<std::unique_ptr<Connection>> flood;
   auto start = Clock::now();
   for (int i = 0; i < kFlood; ++i) {
-    flood.push_back(std::make_unique<Connection>(rig.port()));
+    // At most 200 from one address, under the service's cap per address.
+    flood.push_back(
+        std::make_unique<Connection>(rig.port(), 30, clientAddress(i / 200)));
     flood.back()->send(httpPost(printEnvelope("flood", 2)));
   }
   bool in = rig.service().waitForCount(Stream::kOut, "print:flood printer:2\n",

@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
@@ -170,6 +171,111 @@ TEST_F(HttpsTest, SilentClientsHoldUpNobody) {
   }
 }
 
+// A TLS client whose bytes leave only as the test sends them: OpenSSL works
+// on memory buffers, and the test carries their bytes over a plain
+// connection.
+class ManualTlsClient final {
+ public:
+  explicit ManualTlsClient(int port)
+      : context_(SSL_CTX_new(TLS_client_method())),
+        ssl_(SSL_new(context_)),
+        fromService_(BIO_new(BIO_s_mem())),
+        toService_(BIO_new(BIO_s_mem())),
+        connection_(port, 30) {
+    SSL_set_bio(ssl_, fromService_, toService_);
+    SSL_set_connect_state(ssl_);
+  }
+  ~ManualTlsClient() {
+    SSL_free(ssl_);
+    SSL_CTX_free(context_);
+  }
+  ManualTlsClient(const ManualTlsClient&) = delete;
+  ManualTlsClient& operator=(const ManualTlsClient&) = delete;
+
+  // Completes the handshake; false when it fails.
+  bool shakeHands() {
+    for (;;) {
+      int outcome = SSL_do_handshake(ssl_);
+      if (!connection_.send(pendingBytes())) return false;
+      if (outcome == 1) return true;
+      if (SSL_get_error(ssl_, outcome) != SSL_ERROR_WANT_READ) return false;
+      std::string bytes = connection_.receiveSome();
+      if (bytes.empty()) return false;
+      BIO_write(fromService_, bytes.data(), static_cast<int>(bytes.size()));
+    }
+  }
+
+  // The TLS records that carry `text`, not yet sent.
+  std::string records(const std::string& text) {
+    SSL_write(ssl_, text.data(), static_cast<int>(text.size()));
+    return pendingBytes();
+  }
+
+  Connection& connection() { return connection_; }
+
+  // The application data in all that comes until the service closes.
+  std::string replyText() {
+    std::string received = connection_.receiveAll();
+    BIO_write(fromService_, received.data(), static_cast<int>(received.size()));
+    std::string text;
+    char chunk[4096];
+    for (int count; (count = SSL_read(ssl_, chunk, sizeof chunk)) > 0;) {
+      text.append(chunk, static_cast<size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  std::string pendingBytes() {
+    std::string bytes;
+    char chunk[4096];
+    for (int count; (count = BIO_read(toService_, chunk, sizeof chunk)) > 0;) {
+      bytes.append(chunk, static_cast<size_t>(count));
+    }
+    return bytes;
+  }
+
+  SSL_CTX* context_;
+  SSL* ssl_;
+  BIO* fromService_;
+  BIO* toService_;
+  Connection connection_;
+};
+
+// The request's time holds a client that sends one TLS record a byte at a
+// time, each byte well within the receive time-out; the time starts after
+// the handshake.
+TEST(HttpsLimitsTest, RecordTrickledPastTheRequestTimeIsClosedUnanswered) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  TempDir dir;
+  int port = freePort();
+  writeConfig(dir, multiInstanceConfig(port, {},
+                                       tlsSettings(certificates) +
+                                           "<RequestTimeout value=\"1000\"/>"));
+  auto service = startListeningService(dir);
+  ASSERT_NE(service, nullptr);
+
+  ManualTlsClient client(port);
+  ASSERT_TRUE(client.shakeHands());
+  std::string record = client.records(httpPost(printEnvelope("slow", 9)));
+  // A byte every 100 ms: the whole would take far longer than the time.
+  size_t sent = 0;
+  while (sent < record.size() &&
+         client.connection().send(record.substr(sent, 1))) {
+    ++sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // Cut off by the time, about ten bytes in; the engine alone would read on
+  // for a hundred bytes of a record, each within the receive time-out.
+  EXPECT_LT(sent, 50u);
+  EXPECT_EQ(client.replyText(), "");
+  EXPECT_NE(readFile(dir.file("TEST.log"))
+                .find("Request not complete within 1000 ms, connection "
+                      "closed"),
+            std::string::npos);
+}
+
 TEST(HttpsStartUpTest, AppSettingsTakeTheCertificateAndKeyToo) {
   TempDir identity;
   TestCertificates certificates = makeTestCertificates(identity);
@@ -224,6 +330,40 @@ TEST(HttpsStartUpTest, WindowsServiceReadsNoOpensslConfiguration) {
       TlsClient(certificates.authority, TLS1_2_VERSION)
           .roundTrip(port, "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_TRUE(exchange.handshakeDone);
+}
+
+// A key that others may read is used, with a warning that names it; on
+// Windows its access control list decides, and nothing is said.
+TEST(HttpsStartUpTest, KeyReadableByGroupOrOthersIsWarnedAbout) {
+  TempDir identity;
+  TestCertificates certificates = makeTestCertificates(identity);
+  const struct {
+    std::filesystem::perms mode;
+    const char* warning;  // null: none
+  } cases[] = {
+      {std::filesystem::perms(0600), nullptr},
+      {std::filesystem::perms(0640), "(mode 0640)"},
+      {std::filesystem::perms(0604), "(mode 0604)"},
+  };
+  for (const auto& row : cases) {
+    std::filesystem::permissions(certificates.key, row.mode);
+    TempDir dir;
+    writeConfig(dir,
+                multiInstanceConfig(freePort(), {}, tlsSettings(certificates)));
+    auto service = startListeningService(dir);
+    ASSERT_NE(service, nullptr);
+    std::string err = service->output(Stream::kErr);
+    SCOPED_TRACE(err);
+    if (row.warning == nullptr || serviceOnWindows()) {
+      EXPECT_EQ(err.find("Warning"), std::string::npos);
+    } else {
+      EXPECT_NE(err.find(serviceText(
+                    "Warning: the server key " + servicePath(certificates.key) +
+                    " may be read by group or other users " + row.warning +
+                    "; only the service's account should read it\n")),
+                std::string::npos);
+    }
+  }
 }
 
 // OpenSSL starts only for a listener with a certificate: without one the

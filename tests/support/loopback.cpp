@@ -23,7 +23,10 @@ sockaddr_in loopbackAddress(int port) {
 
 int freePort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Free on every address, as the service binds it: clients of other
+  // loopback addresses hold ports that 127.0.0.1 would show free.
   sockaddr_in address = loopbackAddress(0);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
   socklen_t length = sizeof address;
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -35,9 +38,25 @@ int freePort() {
 }
 
 Connection::Connection(int port, int timeoutSeconds)
+    : Connection(port, timeoutSeconds, "") {}
+
+Connection::Connection(int port, int timeoutSeconds,
+                       const std::string& fromIpv4)
     : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
   timeval timeout{timeoutSeconds, 0};
   setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  // The port is chosen at the connect, as for a client of no address of its
+  // own: a port taken at the bind would be one that freePort() may hand to
+  // a service.
+  int late = 1;
+  setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
+  sockaddr_in source = loopbackAddress(0);
+  if (!fromIpv4.empty() &&
+      (inet_pton(AF_INET, fromIpv4.c_str(), &source.sin_addr) != 1 ||
+       bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)) {
+    close(fd_);
+    throw std::runtime_error("cannot bind a client to " + fromIpv4);
+  }
   sockaddr_in address = loopbackAddress(port);
   if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) !=
       0) {
@@ -91,6 +110,15 @@ std::string Connection::receiveAll(bool* closed) {
   }
 }
 
+std::string Connection::receiveSome() {
+  char chunk[65536];
+  for (;;) {
+    ssize_t count = recv(fd_, chunk, sizeof chunk, 0);
+    if (count < 0 && errno == EINTR) continue;
+    return std::string(chunk, count > 0 ? static_cast<size_t>(count) : 0);
+  }
+}
+
 bool Connection::closedByPeer() {
   char byte;
   for (;;) {
@@ -108,10 +136,15 @@ void Connection::abort() {
   fd_ = -1;
 }
 
-std::string roundTrip(int port, const std::string& request) {
-  Connection connection(port);
+std::string roundTrip(int port, const std::string& request,
+                      const std::string& fromIpv4) {
+  Connection connection(port, 30, fromIpv4);
   connection.send(request);
   return connection.receiveAll();
+}
+
+std::string clientAddress(int index) {
+  return "127.0.0." + std::to_string(2 + index);
 }
 
 std::string httpPost(const std::string& body, const std::string& extraHeaders) {

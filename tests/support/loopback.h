@@ -7,8 +7,8 @@
 
 namespace testing_support {
 
-// A TCP port that was free a moment ago: bound on 127.0.0.1 with port 0,
-// read, released.
+// A TCP port that was free a moment ago: bound on every address with port
+// 0, read, released.
 int freePort();
 
 // A connection to 127.0.0.1:`port`; throws when it cannot connect. Reads wait
@@ -16,6 +16,10 @@ int freePort();
 class Connection final {
  public:
   explicit Connection(int port, int timeoutSeconds = 30);
+  // The same from the loopback address `fromIpv4`, such as 127.0.0.2, for a
+  // test that needs clients of several addresses; empty leaves the choice
+  // to the system, which takes 127.0.0.1.
+  Connection(int port, int timeoutSeconds, const std::string& fromIpv4);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -25,6 +29,9 @@ class Connection final {
   // Everything until the peer closes, or until the read time-out; `closed`,
   // when given, tells which of the two ended it.
   std::string receiveAll(bool* closed = nullptr);
+  // What arrives next, at least a byte; empty once the peer has closed or
+  // the read time-out has passed.
+  std::string receiveSome();
   // True when the peer closed the connection within the read time-out.
   bool closedByPeer();
   // Drops the connection at once with a reset, as a client that crashes
@@ -41,9 +48,14 @@ class Connection final {
 // refused. `ipv4` is a dotted address of the loopback net 127.0.0.0/8.
 bool connects(const std::string& ipv4, int port);
 
-// Sends `request` on a new connection and returns all that comes back
-// before the service closes it.
-std::string roundTrip(int port, const std::string& request);
+// Sends `request` on a new connection, from `fromIpv4` when given, and
+// returns all that comes back before the service closes it.
+std::string roundTrip(int port, const std::string& request,
+                      const std::string& fromIpv4 = "");
+
+// The loopback address of the `index`th of several clients that must come
+// from different addresses: 127.0.0.2 for 0, 127.0.0.3 for 1, and so on.
+std::string clientAddress(int index);
 
 // An HTTP/1.1 POST of `body` to "/" with Content-Type text/xml.
 std::string httpPost(const std::string& body,

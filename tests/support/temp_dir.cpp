@@ -21,6 +21,10 @@ TempDir::TempDir(const std::string& parent) {
         ("varnolt-test-" + std::to_string(random()));
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error)) {
+      // Owner-only, as a till's service directory should be: the service
+      // warns about a working directory that other users may read.
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                   error);
       path_ = candidate.string();
       return;
     }

@@ -1,0 +1,10 @@
+#include "platform/log_file.h"
+
+namespace platform {
+
+// A new file takes the access control list that its folder passes on.
+std::FILE* openLogFile(const char* path, const char* appendMode) {
+  return std::fopen(path, appendMode);
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The time a client has for its request: from the moment its connection is
+// ready to carry it (the accept, or the end of the TLS handshake) the whole
+// head and body must arrive within the request time, however its bytes are
+// paced; otherwise the connection is closed without a reply and TEST.log
+// says so. Only receiving is timed: a print call's wait for its driver and
+// the reply's sending come after the request and are not cut. A TLS
+// handshake has a time of its own. A context's state is used by the thread
+// that owns it.
+#ifndef SOAP_REQUEST_DEADLINE_H_
+#define SOAP_REQUEST_DEADLINE_H_
+
+#include <chrono>
+
+struct soap;
+
+namespace soapbinding {
+
+struct ClientTimes {
+  std::chrono::milliseconds request{10000};
+  std::chrono::milliseconds handshake{10000};
+};
+
+// Wraps the engine's socket receive function so that it keeps to the
+// request's time once startRequestClock() has run on a context. Returns
+// false when the hook state cannot be attached (no memory). REQUIRES:
+// soap_init() has run on `listener`; main thread, before the first accept,
+// and before the other receive hooks are installed, so that this one calls
+// the engine's own.
+bool installRequestDeadline(soap* listener, const ClientTimes& times);
+
+// Starts the request's time on `context` from now; contexts copied from it
+// afterwards keep the same end. On a TLS connection it also bounds the waits
+// between the parts of one TLS record. REQUIRES: installRequestDeadline()
+// ran on the listener that `context` comes from; on a TLS connection, its
+// handshake is complete.
+void startRequestClock(soap* context);
+
+// The time a TLS handshake of `context` may take.
+std::chrono::milliseconds handshakeTime(soap* context);
+
+}  // namespace soapbinding
+
+#endif  // SOAP_REQUEST_DEADLINE_H_
