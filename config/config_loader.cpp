@@ -82,11 +82,11 @@ const Setting<ListenerSettings> kListenerSettings[] = {
      }},
     {"logFileSize", "LogFileSize", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.logs.fileSize = toLogFileSize(text, name);
+       listener.logs.fileSize = toIntegerAtLeast(text, 0, name);
      }},
     {"logFileCount", "LogFileCount", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.logs.fileCount = toLogFileCount(text, name);
+       listener.logs.fileCount = toIntegerAtLeast(text, 1, name);
      }},
     {"logReceipts", "LogReceipts", Presence::kOptional,
      [](ListenerSettings& listener, const std::string& text, const char* name) {

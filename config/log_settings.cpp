@@ -4,14 +4,6 @@
 
 namespace config {
 
-int32_t toLogFileSize(const std::string& text, const char* settingName) {
-  return toIntegerAtLeast(text, 0, settingName);
-}
-
-int32_t toLogFileCount(const std::string& text, const char* settingName) {
-  return toIntegerAtLeast(text, 1, settingName);
-}
-
 bool toBoolean(const std::string& text, const char* settingName) {
   if (text == "true") return true;
   if (text == "false") return false;

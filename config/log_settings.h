@@ -21,14 +21,6 @@ struct LogSettings {
   bool receipts = true;
 };
 
-// The value of a log file size: an integer of 0 or more. Throws
-// std::runtime_error naming `settingName` otherwise.
-int32_t toLogFileSize(const std::string& text, const char* settingName);
-
-// The value of a log file count: an integer of 1 or more. Throws
-// std::runtime_error naming `settingName` otherwise.
-int32_t toLogFileCount(const std::string& text, const char* settingName);
-
 // "true" or "false". Throws std::runtime_error naming `settingName`
 // otherwise.
 bool toBoolean(const std::string& text, const char* settingName);

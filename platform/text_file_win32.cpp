@@ -59,11 +59,11 @@ bool RegularFile::closeHandle(intptr_t handle) {
   return CloseHandle(asHandle(handle)) != 0;
 }
 
-// The file is emptied only once it is known to be a regular file, so a
-// refused reparse point or device is left as it was.
 // Another program lets go of a file without a notification.
 const uint32_t kBusyFileRetryMs = 100;
 
+// The file is emptied only once it is known to be a regular file, so a
+// refused reparse point or device is left as it was.
 bool RegularFile::openForWriting(const std::string& path, bool* busy) {
   reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, busy));
   if (isOpen() && !SetEndOfFile(asHandle(handle_))) reset(kNone);

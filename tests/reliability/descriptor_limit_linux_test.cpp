@@ -190,7 +190,9 @@ TEST(DescriptorLimitTest, SlowClientsFillingTheLimitLeaveNormalPrintsServed) {
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < kSlow; ++i) {
       slow.push_back(std::make_unique<Connection>(port, 30, clientAddress(0)));
-      if (!tls) ASSERT_TRUE(slow.back()->send("POST / HTTP/1.1\r\n"));
+      if (!tls) {
+        ASSERT_TRUE(slow.back()->send("POST / HTTP/1.1\r\n"));
+      }
     }
     for (int i = 1; i <= kPrints; ++i) {
       std::string ticket = "normal " + std::to_string(i);
