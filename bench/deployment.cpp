@@ -26,9 +26,22 @@ std::string makeDirectory(const std::string& path) {
   return path;
 }
 
+ServerPrograms& serverPrograms() {
+  static ServerPrograms programs = builtPrograms();
+  return programs;
+}
+
 }  // namespace
 
 const char kDriverPassword[] = "secret";
+
+ServerPrograms builtPrograms() {
+  return {testing_support::serviceCommand(), VARNOLT_ECHO_BINARY};
+}
+
+void useServerPrograms(const ServerPrograms& programs) {
+  serverPrograms() = programs;
+}
 
 Deployment::Deployment(const Storage& storage) : root_(storage.parent) {}
 
@@ -95,14 +108,14 @@ std::unique_ptr<Deployment> Deployment::service(
   testing_support::writeFile(directory + "/Varnolt.exe.config",
                              testing_support::multiInstanceConfig(
                                  deployment->port_, links, listenerSettings));
-  deployment->startServer(testing_support::serviceCommand(), {}, directory);
+  deployment->startServer(serverPrograms().service, {}, directory);
   return deployment;
 }
 
 std::unique_ptr<Deployment> Deployment::echo(const Storage& storage) {
   std::unique_ptr<Deployment> deployment(new Deployment(storage));
   deployment->port_ = testing_support::freePort();
-  deployment->startServer({VARNOLT_ECHO_BINARY},
+  deployment->startServer({serverPrograms().echo},
                           {std::to_string(deployment->port_)},
                           deployment->root_.path());
   return deployment;

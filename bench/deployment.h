@@ -19,6 +19,21 @@ namespace bench {
 // The driver password of every printer the benchmark configures.
 extern const char kDriverPassword[];
 
+// The programs that Deployment starts as servers: by default the service and
+// the echo server of this build; other builds' (--service, --echo) to measure
+// them with this benchmark.
+struct ServerPrograms {
+  std::vector<std::string> service;  // a binary, or a launcher and its words
+  std::string echo;
+};
+
+// The programs of this build.
+ServerPrograms builtPrograms();
+
+// Makes every later Deployment start `programs`. REQUIRES: before the first
+// Deployment.
+void useServerPrograms(const ServerPrograms& programs);
+
 class Deployment final {
  public:
   // The service with `printers` loaded printers on COM ports 1..printers,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "bench/deployment.h"
 #include "bench/plan.h"
 #include "bench/settings.h"
 #include "bench/tables.h"
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     std::fputs(bench::usage().c_str(), stdout);
     return 0;
   }
+  bench::ServerPrograms programs = bench::builtPrograms();
+  if (!settings.serviceBinary.empty()) {
+    programs.service = {settings.serviceBinary};
+  }
+  if (!settings.echoBinary.empty()) programs.echo = settings.echoBinary;
+  bench::useServerPrograms(programs);
   // A thousand held connections need a descriptor each here and in the
   // service, which inherits the limit.
   int limitError = 0;

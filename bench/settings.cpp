@@ -8,6 +8,7 @@ namespace bench {
 std::string usage() {
   return "usage: varnolt_bench [--quick] [--only PART]... [--out FILE] "
          "[--disk-dir DIR] [--tmpfs-dir DIR]\n"
+         "                     [--service BINARY] [--echo BINARY]\n"
          "  --quick      tiny counts, only to show that every part still runs\n"
          "  --out        where the markdown report goes (default " BENCH_DIR
          "/results.md)\n"
@@ -18,7 +19,11 @@ std::string usage() {
          "/dev/shm)\n"
          "  --only PART  run only this part (service, echo, exchange, stall, "
          "tls, "
-         "keys, silent); may be repeated\n";
+         "keys, silent); may be repeated\n"
+         "  --service    the service binary to measure (default this build's),\n"
+         "               to set another build against this one's figures\n"
+         "  --echo       the echo server binary to measure (default this "
+         "build's)\n";
 }
 
 bool Settings::runs(const std::string& part) const {
@@ -49,6 +54,10 @@ Settings parseSettings(int argc, char** argv) {
       diskDir = value();
     } else if (option == "--tmpfs-dir") {
       tmpfsDir = value();
+    } else if (option == "--service") {
+      settings.serviceBinary = value();
+    } else if (option == "--echo") {
+      settings.echoBinary = value();
     } else if (option == "--only") {
       settings.only.push_back(value());
     } else {

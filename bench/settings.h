@@ -28,6 +28,10 @@ struct Settings {
   int idleSeconds = 10;
   std::vector<Storage> storages;
   std::string outputPath;
+  // Other builds' binaries to measure in place of this build's; empty: this
+  // build's.
+  std::string serviceBinary;
+  std::string echoBinary;
   // The parts to run ("service", "echo", "exchange", "stall", "tls",
   // "keys", "silent");
   // empty runs them all.
