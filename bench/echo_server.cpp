@@ -5,6 +5,7 @@
 // one argument is the port to listen on.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "bench/echo_service.h"
 #include "host/connection.h"
@@ -18,14 +19,15 @@ constexpr int kListenBacklog = 100;
 
 // The service's accept loop, its connection hand-over included, so that the
 // main thread does the same work per connection.
-[[noreturn]] void acceptConnections(soap& listener) {
+[[noreturn]] void acceptConnections(soap& listener,
+                                    const host::HandOver& handOver) {
   for (;;) {
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       soap_print_fault(&listener, stderr);
       std::exit(1);
     }
-    if (!host::handOverConnection(&listener, serveEchoConnection)) {
+    if (!host::handOverConnection(&listener, handOver)) {
       std::exit(1);
     }
   }
@@ -41,10 +43,15 @@ int main(int argc, char** argv) {
   static soap listener;
   soap_init(&listener);
   soapbinding::configureListener(&listener);
+  static const std::unique_ptr<host::ConnectionTemplate> connectionTemplate =
+      host::ConnectionTemplate::prepare(listener);
+  if (connectionTemplate == nullptr) return 1;
+  static const host::HandOver handOver{connectionTemplate.get(),
+                                       serveEchoConnection};
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, std::atoi(argv[1]), kListenBacklog);
   if (!soap_valid_socket(master)) return 1;
   std::fprintf(stderr, "Socket connection successful %s\n",
                soapbinding::socketNumber(master).c_str());
-  acceptConnections(listener);
+  acceptConnections(listener, handOver);
 }

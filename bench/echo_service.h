@@ -4,6 +4,7 @@
 #ifndef BENCH_ECHO_SERVICE_H_
 #define BENCH_ECHO_SERVICE_H_
 
+#include "host/connection.h"
 #include "soapVarnoltService.h"
 
 class EchoService final : public VarnoltService {
@@ -13,8 +14,8 @@ class EchoService final : public VarnoltService {
   int print(char* ticket, int printer, char*& result) override;
 };
 
-// Thread routine for host::handOverConnection(): serves the handed copy of
-// the listener context with an EchoService.
-void serveEchoConnection(void* handedCopy);
+// Serving routine for host::handOverConnection(): serves the connection with
+// an EchoService.
+void serveEchoConnection(const host::AcceptedConnection& connection);
 
 #endif  // BENCH_ECHO_SERVICE_H_

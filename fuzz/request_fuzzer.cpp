@@ -102,6 +102,7 @@ void startDriver(const std::string& workingDir) {
 }
 
 soap* listener;
+const host::HandOver* handOver;
 
 }  // namespace
 
@@ -131,16 +132,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       origin::OriginList::parse("http://127.0.0.1:8081", &badItem, &problem);
   if (!allowed) fail("the allowed origin does not parse");
   soapbinding::restrictToOrigins(listener, *allowed);
+  static const std::unique_ptr<host::ConnectionTemplate> contexts =
+      host::ConnectionTemplate::prepare(*listener);
+  if (contexts == nullptr) fail("no memory for the connections' template");
+  handOver = new host::HandOver{contexts.get(), host::serveConnection};
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input = {data, size, 0};
-  soap* copy = soap_copy(listener);
-  if (copy == nullptr) fail("no memory for a context");
+  // The listener has no connection: the input comes through its hooks.
+  host::AcceptedConnection connection;
+  host::takeAccepted(listener, *handOver, &connection);
   // The engine's diagnostic logs go to the current directory.
   fuzzing::InScratchDirectory inScratch;
-  host::serveConnection(copy);
+  host::serveConnection(connection);
   // The engine's diagnostic logs in the current directory would otherwise
   // grow by every input. The process keeps them open for appending, so they
   // are emptied rather than removed.

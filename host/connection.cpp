@@ -1,13 +1,18 @@
 #include "host/connection.h"
 
+#include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "host/connection_caps.h"
 #include "platform/console_line.h"
+#include "platform/error.h"
 #include "platform/thread.h"
 #include "soap/engine_logs.h"
 #include "soap/request_deadline.h"
@@ -45,37 +50,62 @@ class ServedConnections final {
 
 ServedConnections servedConnections;
 
-// What a connection thread that handOverConnection() started is given: its
-// routine, the context copy and, when caps admitted the connection, where
-// its place goes back.
-struct HandedConnection {
-  void (*serve)(void* handedCopy);
-  soap* copy;
-  ConnectionCaps* caps;
-  ClientAddress address;
+// Set for good once a connection thread has found no memory for its
+// context.
+std::atomic<bool> noContextMemory{false};
 
-  void givePlaceBack() const {
-    if (caps != nullptr) caps->release(address);
-  }
-};
-
-// The routine of such a thread: serves, gives the connection's place back,
-// then counts the connection ended.
-void serveHandedConnection(void* handed) {
-  auto* connection = static_cast<HandedConnection*>(handed);
-  connection->serve(connection->copy);
-  connection->givePlaceBack();
-  delete connection;
-  servedConnections.end();
+void givePlaceBack(const AcceptedConnection& connection) {
+  ConnectionCaps* caps = connection.handOver->caps;
+  if (caps == nullptr) return;
+  caps->release({connection.ip6[0], connection.ip6[1], connection.ip6[2],
+                 connection.ip6[3]});
 }
 
-// soap_copy() made the copy with operator new, so soap_free(), which ends the
-// context (soap_done) and deletes it, is the release that matches; free()
-// would not be.
-void releaseCopy(soap* copy) {
-  soap_destroy(copy);
-  soap_end(copy);
-  soap_free(copy);
+// Closes a connection that no context serves, as the engine's end of a
+// context closes its socket; `engine` lends its socket functions.
+void closeUnserved(soap* engine, SOAP_SOCKET socket) {
+  engine->fshutdownsocket(engine, socket, SOAP_SHUT_RDWR);
+  engine->fclosesocket(engine, socket);
+}
+
+// Gives `service` the connection, as soap_accept() would have left it.
+void giveConnection(soap& service, const AcceptedConnection& connection) {
+  service.socket = connection.socket;
+  std::memcpy(&service.peer, &connection.peer, sizeof service.peer);
+  service.peerlen = connection.peerlen;
+  service.ip = connection.ip;
+  std::memcpy(service.ip6, connection.ip6, sizeof service.ip6);
+  service.port = connection.port;
+  std::memcpy(service.host, connection.host, std::strlen(connection.host) + 1);
+  service.error = SOAP_OK;
+  service.errmode = 0;
+  service.errnum = 0;
+  service.keep_alive =
+      -(((service.imode | service.omode) & SOAP_IO_KEEPALIVE) != 0);
+}
+
+void writeConnectionLine(const AcceptedConnection& connection) {
+  const unsigned long ip = connection.ip;
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "Thread %ld accepts socket %s connection from IP "
+                "%lu.%lu.%lu.%lu\n",
+                platform::currentThreadId(),
+                soapbinding::socketNumber(connection.socket).c_str(),
+                (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+                ip & 0xFF);
+  platform::writeConsoleErrorText(line);
+}
+
+// The routine of a thread that handOverConnection() started: tells of the
+// connection, serves it, gives its place back, then counts it ended.
+void serveHandedConnection(void* handed) {
+  auto* connection = static_cast<AcceptedConnection*>(handed);
+  writeConnectionLine(*connection);
+  connection->handOver->serve(*connection);
+  givePlaceBack(*connection);
+  delete connection;
+  servedConnections.end();
 }
 
 // The engine's text for a failure, on one line: OpenSSL's reasons come one
@@ -96,13 +126,12 @@ std::string oneLine(const char* text) {
 // A TLS listener's connections arrive here before their handshake, so that a
 // client that never completes it holds up only this thread, for at most the
 // handshake's time: the engine's handshake loop waits within its time-outs,
-// which are set to that time while it runs. The handshake runs on the
-// service object, the context that then serves: its construction copied the
-// handed context again, and TLS set up on that copy would leave the service
-// answering in plaintext. The request's time starts once the handshake is
-// done. Returns false, with the connection closed, when it fails.
-bool completeHandshake(VarnoltService& service, soap* handedCopy) {
+// which are set to that time while it runs. The request's time starts anew
+// once the handshake is done. Returns false, with the connection closed,
+// when it fails.
+bool completeHandshake(VarnoltService& service) {
   if (service.ctx == nullptr) return true;
+  const SOAP_SOCKET socket = service.socket;
   const int receiveTimeout = service.recv_timeout;
   const int sendTimeout = service.send_timeout;
   const std::chrono::milliseconds limit = soapbinding::handshakeTime(&service);
@@ -115,80 +144,101 @@ bool completeHandshake(VarnoltService& service, soap* handedCopy) {
   service.recv_timeout = receiveTimeout;
   service.send_timeout = sendTimeout;
   if (outcome == SOAP_OK) {
-    soapbinding::startRequestClock(&service);
+    soapbinding::startRequestClock(&service, std::chrono::steady_clock::now());
     return true;
   }
-  // No hook of the engine sees a failed handshake. The handed copy still
-  // names the socket that the engine has just closed.
+  // No hook of the engine sees a failed handshake. The engine has closed
+  // the socket, so the line names it by the number it had.
   if (std::chrono::steady_clock::now() - started >= limit) {
-    soapbinding::trace(handedCopy,
-                       "TLS handshake not complete within %lld ms, connection "
-                       "closed",
-                       static_cast<long long>(limit.count()));
+    soapbinding::traceSocket(socket,
+                             "TLS handshake not complete within %lld ms, "
+                             "connection closed",
+                             static_cast<long long>(limit.count()));
   } else {
-    soapbinding::trace(handedCopy, "TLS handshake failed: %s",
-                       oneLine(*soap_faultstring(&service)).c_str());
+    soapbinding::traceSocket(socket, "TLS handshake failed: %s",
+                             oneLine(*soap_faultstring(&service)).c_str());
   }
   return false;
 }
 
 }  // namespace
 
-bool handOverConnection(soap* listener, void (*serve)(void* handedCopy),
-                        ConnectionCaps* caps) {
-  SOAP_SOCKET socket = listener->socket;
-  auto* connection =
-      new HandedConnection{serve, nullptr, caps, clientAddress(listener)};
-  connection->copy = soap_copy(listener);
-  if (connection->copy == nullptr) {
-    connection->givePlaceBack();
-    delete connection;
-    return false;
+std::unique_ptr<ConnectionTemplate> ConnectionTemplate::prepare(
+    const soap& listener) {
+  assert(!soap_valid_socket(listener.master));
+  std::unique_ptr<ConnectionTemplate> prepared(new (std::nothrow)
+                                                   ConnectionTemplate(listener));
+  // A copy that failed for want of memory is left ended, no longer a copy.
+  if (prepared == nullptr || prepared->context_.state != SOAP_COPY) {
+    return nullptr;
   }
-  // The connection now belongs to the copy; the listener forgets it so that
-  // its own end never closes a socket a connection thread still uses.
+  return prepared;
+}
+
+void takeAccepted(soap* listener, const HandOver& to,
+                  AcceptedConnection* connection) {
+  connection->handOver = &to;
+  connection->acceptedAt = std::chrono::steady_clock::now();
+  connection->socket = listener->socket;
+  std::memcpy(&connection->peer, &listener->peer, sizeof connection->peer);
+  connection->peerlen = listener->peerlen;
+  connection->ip = listener->ip;
+  std::memcpy(connection->ip6, listener->ip6, sizeof connection->ip6);
+  connection->port = listener->port;
+  std::memcpy(connection->host, listener->host,
+              std::strlen(listener->host) + 1);
+  // The listener forgets the connection, so that its own end never closes
+  // a socket that a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
-  soapbinding::startRequestClock(connection->copy);
+}
+
+bool handOverConnection(soap* listener, const HandOver& to) {
+  if (noContextMemory.load()) return false;
+  auto* connection = new (std::nothrow) AcceptedConnection;
+  if (connection == nullptr) return false;
+  takeAccepted(listener, to, connection);
   servedConnections.begin();
-  platform::ThreadStart thread =
+  const platform::ThreadStart thread =
       platform::startDetachedThread(serveHandedConnection, connection);
-  if (!thread.started) {
-    discardHandedCopy(connection->copy);
-    connection->givePlaceBack();
-    delete connection;
-    servedConnections.end();
-    return true;
+  if (thread.started) return true;
+  servedConnections.end();
+  givePlaceBack(*connection);
+  // Without memory for the thread's stack there is none for the context
+  // that would live on it; the listener's end closes the connection then.
+  const bool noMemory = platform::isResourceExhaustion(thread.error);
+  if (noMemory) {
+    listener->socket = connection->socket;
+  } else {
+    closeUnserved(listener, connection->socket);
   }
-  unsigned long ip = listener->ip;
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "Thread %ld accepts socket %s connection from IP "
-                "%lu.%lu.%lu.%lu\n",
-                thread.id, soapbinding::socketNumber(socket).c_str(),
-                (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
-                ip & 0xFF);
-  platform::writeConsoleErrorText(line);
-  return true;
+  delete connection;
+  return !noMemory;
 }
 
-void serveConnection(void* handedCopy) {
-  auto* copy = static_cast<soap*>(handedCopy);
-  // The service object takes over the connection's socket; it is destroyed,
-  // and closes that socket, when this block ends.
-  VarnoltService service(*copy);
-  serveHandedCopy(service, copy);
+bool contextsExhausted() { return noContextMemory.load(); }
+
+void serveConnection(const AcceptedConnection& connection) {
+  // Copied from the template; it takes over the connection's socket and
+  // closes it when this block ends.
+  VarnoltService service(connection.handOver->contexts->context());
+  serveAccepted(service, connection);
 }
 
-void serveHandedCopy(VarnoltService& service, soap* handedCopy) {
-  if (completeHandshake(service, handedCopy)) service.serve();
-  // By now the socket's number may belong to a newer connection, so the
-  // copy must not close it.
-  handedCopy->socket = SOAP_INVALID_SOCKET;
-  releaseCopy(handedCopy);
-}
-
-void discardHandedCopy(void* handedCopy) {
-  releaseCopy(static_cast<soap*>(handedCopy));
+void serveAccepted(VarnoltService& service,
+                   const AcceptedConnection& connection) {
+  // A copy that failed for want of memory is left ended, no longer a copy,
+  // with the engine's own socket functions.
+  if (service.state != SOAP_COPY) {
+    closeUnserved(&service, connection.socket);
+    void (*outOfMemory)() = connection.handOver->outOfMemory;
+    if (!noContextMemory.exchange(true) && outOfMemory != nullptr) {
+      outOfMemory();
+    }
+    return;
+  }
+  giveConnection(service, connection);
+  soapbinding::startRequestClock(&service, connection.acceptedAt);
+  if (completeHandshake(service)) service.serve();
 }
 
 int awaitConnectionsServed(std::chrono::milliseconds limit) {

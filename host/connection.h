@@ -1,45 +1,113 @@
-// Serving one accepted connection on a thread of its own.
+// Serving one accepted connection on a thread of its own. The accept thread
+// hands the thread only what is the connection's own (its socket, its peer
+// and when it was accepted); the thread builds its one engine context, the
+// service object, by copying a template prepared once from the listener.
 #ifndef HOST_CONNECTION_H_
 #define HOST_CONNECTION_H_
 
 #include <chrono>
+#include <memory>
 
-struct soap;
+#include "stdsoap2.h"
+
 class VarnoltService;
 
 namespace host {
 
 class ConnectionCaps;
 
-// Thread routine; `handedCopy` is a soap context made by soap_copy() from the
-// listener right after the accept. Serves the connection's request with a
-// VarnoltService and releases the copy; the connection's socket is closed
-// exactly once.
-void serveConnection(void* handedCopy);
+// The context that every connection's own is copied from: the listener's
+// settings, hooks (with their state), log settings, TLS context and allowed
+// origins, and neither its listening socket nor any connection. It is
+// written only while it is prepared; from then on any number of connection
+// threads copy it at once, which only reads it.
+class ConnectionTemplate final {
+ public:
+  // Copies `listener` as its settings stand. Returns null when there is no
+  // memory for the copy. REQUIRES: every setting of `listener` is applied,
+  // and it is not bound yet, so that the template never holds its socket.
+  // The template shares the listener's TLS context and never ends it, so
+  // the listener outlives it.
+  static std::unique_ptr<ConnectionTemplate> prepare(const soap& listener);
 
-// What serveConnection() does with the service object it has built from
-// `handedCopy`, for a routine that serves with a class derived from
-// VarnoltService: completes the TLS handshake when the listener speaks TLS,
-// serves the request and releases the copy. The service object has taken
-// over the socket and closes it when it is destroyed.
-void serveHandedCopy(VarnoltService& service, soap* handedCopy);
+  const soap& context() const { return context_; }
+
+ private:
+  explicit ConnectionTemplate(const soap& listener) : context_(listener) {}
+
+  soap context_;
+};
+
+struct AcceptedConnection;
+
+// How a routine that serves a connection is called: on the connection's own
+// thread, with what the accept handed over.
+using ServeRoutine = void (*)(const AcceptedConnection& connection);
+
+// Where handOverConnection() hands connections to; fixed, and outliving
+// every connection thread, while connections are accepted.
+struct HandOver {
+  const ConnectionTemplate* contexts;
+  ServeRoutine serve;
+  // When given, it admitted the connections; each one's place is given back
+  // when it ends.
+  ConnectionCaps* caps = nullptr;
+  // When given, called once, on the first connection thread that finds no
+  // memory for its context, so that the accept loop learns of it without
+  // waiting for the next connection; it must not block.
+  void (*outOfMemory)() = nullptr;
+};
+
+// What of the listener's state after an accept belongs to the connection:
+// the fields that soap_accept() filled in, and when it did.
+struct AcceptedConnection {
+  const HandOver* handOver;
+  SOAP_SOCKET socket;
+  decltype(soap::peer) peer;
+  size_t peerlen;
+  unsigned int ip;
+  unsigned int ip6[4];
+  int port;
+  // The peer's address as text, as soap_accept() wrote it.
+  char host[sizeof(soap::host)];
+  std::chrono::steady_clock::time_point acceptedAt;
+};
+
+// Takes the connection that `listener` has just accepted over from it into
+// `connection`: the listener no longer names its socket. REQUIRES: the
+// thread that accepted, right after a successful soap_accept().
+void takeAccepted(soap* listener, const HandOver& to,
+                  AcceptedConnection* connection);
+
+// Serves the connection's request with a VarnoltService, and closes its
+// socket exactly once.
+void serveConnection(const AcceptedConnection& connection);
+
+// What serveConnection() does with the service object that it has built
+// from the hand-over's template, for a routine that serves with a class
+// derived from VarnoltService: gives the service object the connection,
+// starts the request's time from the accept, completes the TLS handshake
+// when the listener speaks TLS, and serves the request. The service object
+// closes the socket when it is destroyed. When the service object could not
+// be built (no memory for its copy), closes the connection unserved and
+// tells the hand-over (HandOver::outOfMemory, contextsExhausted()).
+void serveAccepted(VarnoltService& service,
+                   const AcceptedConnection& connection);
 
 // Hands the connection that `listener` has just accepted to a detached
-// connection thread of its own, running `serve` (serveConnection() or one
-// like it) with a copy of the listener context, starts the request's time
-// (soap/request_deadline.h) and writes the thread line on standard error.
-// When the thread cannot be started the connection is closed unserved.
-// Returns false, leaving the connection with the listener, only when no copy
-// can be made. `caps`, when given, admitted the connection; its place is
-// given back when the connection ends.
+// connection thread of its own, which writes the connection's line on
+// standard error and runs `to.serve`; the request's time starts now
+// (soap/request_deadline.h). When the thread cannot be started the
+// connection is closed unserved. Returns false, leaving the connection with
+// the listener, when there is no memory for a connection's context: the
+// thread's stack, on which the context lives, cannot be had, or a
+// connection thread has found none for its copy.
 // REQUIRES: main thread, right after a successful soap_accept().
-bool handOverConnection(soap* listener,
-                        void (*serve)(void* handedCopy) = serveConnection,
-                        ConnectionCaps* caps = nullptr);
+bool handOverConnection(soap* listener, const HandOver& to);
 
-// Releases a handed copy that never reached a connection thread, closing its
-// connection.
-void discardHandedCopy(void* handedCopy);
+// Whether a connection thread has found no memory for its context.
+// Thread-safe.
+bool contextsExhausted();
 
 // Blocks until every connection handed over so far has been served and
 // closed, or `limit` has passed. Returns how many are still being served: 0

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -103,18 +104,33 @@ void makeStoppable(soap& listener) {
 }
 
 // Why the accept loop was left for the shutdown.
-enum class AcceptEnd { kStopped, kTimedOut, kNoCopy };
+enum class AcceptEnd { kStopped, kTimedOut, kNoContext };
 
 // The caps of the running service, once it has them, so that a stop request
 // also ends a wait for room.
 std::atomic<ConnectionCaps*> activeCaps{nullptr};
 
-AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
+// Called on a connection thread that found no memory for its context: ends
+// the accept loop's waits, which then finds contextsExhausted().
+void endAcceptingForWantOfMemory() {
+  acceptStop().stop();
+  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
+}
+
+AcceptEnd noContextMemory() {
+  platform::writeConsoleErrorText(
+      "Out of memory for a connection's context. Terminating...\n");
+  return AcceptEnd::kNoContext;
+}
+
+AcceptEnd acceptConnections(soap& listener, const HandOver& handOver,
+                            ConnectionCaps& caps) {
   bool exhausted = false;
   for (;;) {
     caps.waitForRoom();
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
+      if (contextsExhausted()) return noContextMemory();
       if (acceptStop().stopped()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         platform::writeConsoleErrorText("server timed out\n");
@@ -139,11 +155,7 @@ AcceptEnd acceptConnections(soap& listener, ConnectionCaps& caps) {
     }
     exhausted = false;
     if (!caps.admit(&listener)) continue;
-    if (!handOverConnection(&listener, serveConnection, &caps)) {
-      platform::writeConsoleErrorText(
-          "Out of memory for a connection's context. Terminating...\n");
-      return AcceptEnd::kNoCopy;
-    }
+    if (!handOverConnection(&listener, handOver)) return noContextMemory();
   }
 }
 
@@ -328,6 +340,13 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   if (access.allowedOrigins) {
     soapbinding::restrictToOrigins(&listener, *access.allowedOrigins);
   }
+  // Every setting is in place, and the listener has no socket yet.
+  static std::unique_ptr<ConnectionTemplate> connectionTemplate =
+      ConnectionTemplate::prepare(listener);
+  if (connectionTemplate == nullptr) {
+    noContextMemory();
+    endProcess(1);
+  }
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
@@ -351,11 +370,13 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
       connectionRoom(instanceTable.count()));
   activeCaps.store(&caps);
   if (acceptStop().stopped()) caps.stopWaiting();
-  AcceptEnd end = acceptConnections(listener, caps);
+  static const HandOver handOver{connectionTemplate.get(), serveConnection,
+                                 &caps, endAcceptingForWantOfMemory};
+  AcceptEnd end = acceptConnections(listener, handOver, caps);
   // Closing the listener first refuses new connections while those in
   // progress end.
   soap_done(&listener);
-  if (acceptStop().stopped()) {
+  if (end != AcceptEnd::kNoContext && acceptStop().stopped()) {
     awaitCallsInProgress();
     platform::writeConsoleErrorText("Stopped\n");
   }
@@ -363,7 +384,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // shared state released by static clean-up nor outlive it. A service that
   // can serve no more connections has failed, so that a supervisor such as
   // systemd's Restart=on-failure starts it again.
-  endProcess(end == AcceptEnd::kNoCopy ? 1 : 0);
+  endProcess(end == AcceptEnd::kNoContext ? 1 : 0);
 }
 
 void requestStop() {

@@ -23,6 +23,9 @@ struct ThreadStart {
 // thread; the routine then never runs.
 ThreadStart startDetachedThread(ThreadRoutine routine, void* argument);
 
+// The system's identifier of the calling thread, as ThreadStart reports it.
+long currentThreadId();
+
 // A thread that its starter waits for with join().
 class Thread final {
  public:

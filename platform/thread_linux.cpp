@@ -43,7 +43,7 @@ void release(Launch* launch, pthread_t thread) {
 
 void* runLaunched(void* raw) {
   auto* launch = static_cast<Launch*>(raw);
-  launch->id.store(static_cast<long>(syscall(SYS_gettid)));
+  launch->id.store(currentThreadId());
   launch->routine(launch->argument);
   release(launch, pthread_self());
   return nullptr;
@@ -87,6 +87,8 @@ int launch(ThreadRoutine routine, void* argument, bool pooledStack,
 }
 
 }  // namespace
+
+long currentThreadId() { return static_cast<long>(syscall(SYS_gettid)); }
 
 ThreadStart startDetachedThread(ThreadRoutine routine, void* argument) {
   pthread_t handle;

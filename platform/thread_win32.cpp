@@ -43,6 +43,8 @@ HANDLE launch(ThreadRoutine routine, void* argument, long* id, int* error) {
 
 }  // namespace
 
+long currentThreadId() { return static_cast<long>(GetCurrentThreadId()); }
+
 ThreadStart startDetachedThread(ThreadRoutine routine, void* argument) {
   long id = 0;
   int error = 0;

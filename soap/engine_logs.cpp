@@ -51,6 +51,22 @@ int logAndSend(soap* context, const char* bytes, size_t length) {
   return state.engine.send(context, bytes, length);
 }
 
+// One line of TEST.log, prefixed with the number of `socket`.
+void traceLine(SOAP_SOCKET socket, const char* format,
+               std::va_list arguments) {
+  char line[1024];
+  int prefix = std::snprintf(line, sizeof line, "socket %s: ",
+                             socketNumber(socket).c_str());
+  int body =
+      std::vsnprintf(line + prefix, sizeof line - prefix, format, arguments);
+  // A line longer than the buffer is cut to it, keeping room for its end.
+  size_t length =
+      static_cast<size_t>(prefix) + (body < 0 ? 0 : static_cast<size_t>(body));
+  if (length > sizeof line - 2) length = sizeof line - 2;
+  line[length] = '\n';
+  traceLog.append(line, length + 1);
+}
+
 }  // namespace
 
 void configureEngineLogs(const config::LogSettings& settings) {
@@ -72,20 +88,17 @@ bool installEngineLogs(soap* listener) {
 }
 
 void trace(soap* context, const char* format, ...) {
-  char line[1024];
-  int prefix = std::snprintf(
-      line, sizeof line, "socket %s: ", socketNumber(context->socket).c_str());
   std::va_list arguments;
   va_start(arguments, format);
-  int body =
-      std::vsnprintf(line + prefix, sizeof line - prefix, format, arguments);
+  traceLine(context->socket, format, arguments);
   va_end(arguments);
-  // A line longer than the buffer is cut to it, keeping room for its end.
-  size_t length =
-      static_cast<size_t>(prefix) + (body < 0 ? 0 : static_cast<size_t>(body));
-  if (length > sizeof line - 2) length = sizeof line - 2;
-  line[length] = '\n';
-  traceLog.append(line, length + 1);
+}
+
+void traceSocket(SOAP_SOCKET socket, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  traceLine(socket, format, arguments);
+  va_end(arguments);
 }
 
 }  // namespace soapbinding

@@ -11,7 +11,7 @@
 #ifndef SOAP_ENGINE_LOGS_H_
 #define SOAP_ENGINE_LOGS_H_
 
-struct soap;
+#include "stdsoap2.h"
 
 namespace config {
 struct LogSettings;
@@ -34,6 +34,10 @@ bool installEngineLogs(soap* listener);
 // written is skipped: logging never fails a request. REQUIRES: the thread
 // that owns `context`.
 void trace(soap* context, const char* format, ...);
+
+// The same for a connection whose context has already closed its socket,
+// named by the number `socket` had. Thread-safe.
+void traceSocket(SOAP_SOCKET socket, const char* format, ...);
 
 }  // namespace soapbinding
 

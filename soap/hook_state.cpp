@@ -1,6 +1,7 @@
 #include "soap/hook_state.h"
 
 #include <cassert>
+#include <new>
 
 #include "stdsoap2.h"
 
@@ -18,7 +19,9 @@ void deleteState(soap*, soap_plugin* plugin) {
 // progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   const auto* originalState = static_cast<HookState*>(original->data);
-  auto* state = new HookState;
+  // The engine reports a copy that fails for want of memory.
+  auto* state = new (std::nothrow) HookState;
+  if (state == nullptr) return SOAP_EOM;
   state->engine = originalState->engine;
   state->allowedOrigins = originalState->allowedOrigins;
   state->times = originalState->times;

@@ -90,9 +90,9 @@ bool installRequestDeadline(soap* listener, const ClientTimes& times) {
   return true;
 }
 
-void startRequestClock(soap* context) {
+void startRequestClock(soap* context, Clock::time_point start) {
   HookState& state = hookState(context);
-  state.requestDeadline = Clock::now() + state.times.request;
+  state.requestDeadline = start + state.times.request;
   state.requestOverdue = false;
   if (context->ssl != nullptr) {
     BIO* socketBio = SSL_get_rbio(context->ssl);

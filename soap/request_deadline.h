@@ -28,12 +28,13 @@ struct ClientTimes {
 // the engine's own.
 bool installRequestDeadline(soap* listener, const ClientTimes& times);
 
-// Starts the request's time on `context` from now; contexts copied from it
-// afterwards keep the same end. On a TLS connection it also bounds the waits
-// between the parts of one TLS record. REQUIRES: installRequestDeadline()
-// ran on the listener that `context` comes from; on a TLS connection, its
-// handshake is complete.
-void startRequestClock(soap* context);
+// Starts the request's time on `context` from `start`, the accept or the end
+// of the TLS handshake; contexts copied from it afterwards keep the same
+// end. On a TLS connection it also bounds the waits between the parts of one
+// TLS record. REQUIRES: installRequestDeadline() ran on the listener that
+// `context` comes from; on a TLS connection, its handshake is complete.
+void startRequestClock(soap* context,
+                       std::chrono::steady_clock::time_point start);
 
 // The time a TLS handshake of `context` may take.
 std::chrono::milliseconds handshakeTime(soap* context);
