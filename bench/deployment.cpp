@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <stdexcept>
 
 #include "tests/support/driver_simulator.h"
@@ -14,6 +17,8 @@ namespace {
 
 using testing_support::ChildProcess;
 using testing_support::Stream;
+
+constexpr char kNpmSoapPackage[] = NPM_MODULES_DIR "/soap/package.json";
 
 // Long enough never to end a wait of the stalled printer during a run.
 constexpr int kStalledWaitTimeoutMs = -1;
@@ -34,6 +39,29 @@ ServerPrograms& serverPrograms() {
 }  // namespace
 
 const char kDriverPassword[] = "secret";
+
+std::string npmEchoMissing() {
+  if (std::string(NODE_PROGRAM).empty()) {
+    return "node was not found when the benchmark was configured";
+  }
+  if (!std::filesystem::exists(kNpmSoapPackage)) {
+    return std::string("the npm package soap is not installed (") +
+           kNpmSoapPackage + "; scripts/install-npm-clients.sh installs it)";
+  }
+  return "";
+}
+
+std::string npmSoapVersion() {
+  std::ifstream file(kNpmSoapPackage);
+  std::string text((std::istreambuf_iterator<char>(file)),
+                   std::istreambuf_iterator<char>());
+  std::smatch found;
+  if (!std::regex_search(text, found,
+                         std::regex(R"re("version"\s*:\s*"([^"]+)")re"))) {
+    return "";
+  }
+  return found[1];
+}
 
 ServerPrograms builtPrograms() {
   return {testing_support::serviceCommand(), VARNOLT_ECHO_BINARY};
@@ -70,9 +98,10 @@ void Deployment::addPrinters(int count) {
 
 void Deployment::startServer(const std::vector<std::string>& command,
                              const std::vector<std::string>& arguments,
-                             const std::string& directory) {
+                             const std::string& directory,
+                             const std::string& readyText) {
   server_ = testing_support::startCommand(command, arguments, directory);
-  if (!server_->waitFor(Stream::kErr, "Socket connection successful")) {
+  if (!server_->waitFor(Stream::kErr, readyText)) {
     throw std::runtime_error(command.back() + " did not start listening: " +
                              server_->output(Stream::kErr));
   }
@@ -118,6 +147,16 @@ std::unique_ptr<Deployment> Deployment::echo(const Storage& storage) {
   deployment->startServer({serverPrograms().echo},
                           {std::to_string(deployment->port_)},
                           deployment->root_.path());
+  return deployment;
+}
+
+std::unique_ptr<Deployment> Deployment::npmEcho(const Storage& storage) {
+  std::unique_ptr<Deployment> deployment(new Deployment(storage));
+  deployment->port_ = testing_support::freePort();
+  deployment->startServer({NODE_PROGRAM},
+                          {NPM_ECHO_SCRIPT, NPM_MODULES_DIR, VARNOLT_WSDL,
+                           std::to_string(deployment->port_)},
+                          deployment->root_.path(), "Listening on");
   return deployment;
 }
 

@@ -34,6 +34,14 @@ ServerPrograms builtPrograms();
 // Deployment.
 void useServerPrograms(const ServerPrograms& programs);
 
+// Why the npm soap server cannot run here (no node, or the package not
+// installed by scripts/install-npm-clients.sh), or empty when it can.
+std::string npmEchoMissing();
+
+// The version of the npm soap package that the npm soap server runs, as its
+// package.json gives it; empty when it cannot be read.
+std::string npmSoapVersion();
+
 class Deployment final {
  public:
   // The service with `printers` loaded printers on COM ports 1..printers,
@@ -49,6 +57,9 @@ class Deployment final {
           testing_support::KeyAlgorithm::kRsa2048);
   // The echo server, its current directory on `storage`.
   static std::unique_ptr<Deployment> echo(const Storage& storage);
+  // The npm soap server with the same echo (bench/npm_echo_server.js), its
+  // current directory on `storage`. REQUIRES: npmEchoMissing() is empty.
+  static std::unique_ptr<Deployment> npmEcho(const Storage& storage);
   // `printers` working directories with their simulators and no server.
   static std::unique_ptr<Deployment> simulatorsOnly(const Storage& storage,
                                                     int printers);
@@ -76,9 +87,12 @@ class Deployment final {
  private:
   explicit Deployment(const Storage& storage);
   void addPrinters(int count);
+  // Starts the server and waits for `readyText` on its standard error.
   void startServer(const std::vector<std::string>& command,
                    const std::vector<std::string>& arguments,
-                   const std::string& directory);
+                   const std::string& directory,
+                   const std::string& readyText =
+                       "Socket connection successful");
 
   testing_support::TempDir root_;
   std::vector<int> printers_;

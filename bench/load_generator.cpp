@@ -16,9 +16,11 @@ using testing_support::Connection;
 // that a lost reply cannot hold a run for long.
 constexpr int kReplyTimeoutSeconds = 30;
 
+// The npm soap server qualifies the result element with a prefix.
 bool isPrintReply(const std::string& reply) {
   return reply.compare(0, 13, "HTTP/1.1 200 ") == 0 &&
-         reply.find("<result>") != std::string::npos;
+         (reply.find("<result>") != std::string::npos ||
+          reply.find(":result>") != std::string::npos);
 }
 
 // `tls` null: plain HTTP. `session` null: a full handshake.

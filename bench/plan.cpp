@@ -143,6 +143,41 @@ void compareKeys(const Settings& settings, const Storage& storage,
   }
 }
 
+// The service and the echo server against the npm soap server with the same
+// echo, at each of settings.npmClients: the service answers a print for a
+// printer that is not configured ("Bad Com: 001"), with no exchange, so
+// that all three do only the HTTP and SOAP part of a call.
+void compareNpm(const Settings& settings, const Storage& storage,
+                Results* results) {
+  std::string missing = npmEchoMissing();
+  if (!missing.empty()) {
+    results->skipped.push_back("the npm soap server: " + missing);
+    progress(results->skipped.back());
+    return;
+  }
+  results->npmSoapVersion = npmSoapVersion();
+  auto npm = Deployment::npmEcho(storage);
+  auto echo = Deployment::echo(storage);
+  auto service = Deployment::service(storage, 0, 0);
+  std::vector<Contender> contenders;
+  for (int clients : settings.npmClients) {
+    contenders.push_back(serverContender(*npm, kNpmEcho, storage.name, 0,
+                                         clients, settings.limits));
+    contenders.push_back(serverContender(*echo, kEcho, storage.name, 0,
+                                         clients, settings.limits));
+    contenders.push_back(serverContender(*service, kServiceNoPrinter,
+                                         storage.name, 0, clients,
+                                         settings.limits));
+  }
+  for (RunRow& row : compare(contenders, settings.rounds)) {
+    progress(runName(row));
+    results->npmRuns.push_back(std::move(row));
+  }
+  noteEnded("npm soap server", *npm, results);
+  noteEnded("echo server beside npm soap", *echo, results);
+  noteEnded("service beside npm soap", *service, results);
+}
+
 }  // namespace
 
 Results runBenchmark(const Settings& settings) {
@@ -177,6 +212,10 @@ Results runBenchmark(const Settings& settings) {
       attempt(&results, "keyed prints on " + storage.name,
               [&] { compareKeys(settings, storage, &results); });
     }
+  }
+  if (settings.runs("npm")) {
+    attempt(&results, "npm soap against the service",
+            [&] { compareNpm(settings, settings.storages.front(), &results); });
   }
   if (settings.runs("tls")) {
     attempt(&results, "TLS against plain",

@@ -17,11 +17,16 @@ struct Results {
   std::vector<StallResult> stalls;  // one per storage
   std::vector<RunRow> tlsRuns;      // the service with and without TLS
   std::vector<RunRow> keyRuns;  // the service's prints with and without keys
+  // The service and the echo server against the npm soap server.
+  std::vector<RunRow> npmRuns;
+  std::string npmSoapVersion;
   SilentResult silent;
   SilentResult silentTls;
   long idleTicks = -1;
   size_t contextSize = 0;  // sizeof(struct soap) in the service's build
   std::vector<std::string> problems;  // what could not be measured, and why
+  // Parts left out because what they need is not installed.
+  std::vector<std::string> skipped;
 };
 
 // Runs every measurement that `settings` asks for. A deployment that cannot

@@ -59,6 +59,8 @@ const char kServiceTls[] = "service over TLS";
 const char kServiceTlsResumed[] = "service over TLS, resumed";
 const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
 const char kServiceKeyed[] = "service, keyed prints";
+const char kServiceNoPrinter[] = "service, printer not configured";
+const char kNpmEcho[] = "npm soap echo";
 
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,

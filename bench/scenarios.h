@@ -23,6 +23,8 @@ extern const char kServiceTls[];         // the service with a certificate
 extern const char kServiceTlsResumed[];  // the same, clients resuming
 extern const char kServiceTlsEcdsa[];    // with an ECDSA certificate
 extern const char kServiceKeyed[];       // the service, every print with a key
+extern const char kServiceNoPrinter[];   // the service, printer not configured
+extern const char kNpmEcho[];            // the npm soap server's echo
 
 // One system's load runs and the processes' readings around them. Figures
 // that do not apply to a system are negative.

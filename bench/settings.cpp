@@ -18,8 +18,7 @@ std::string usage() {
          "  --tmpfs-dir  parent of the working directories in memory (default "
          "/dev/shm)\n"
          "  --only PART  run only this part (service, echo, exchange, stall, "
-         "tls, "
-         "keys, silent); may be repeated\n"
+         "tls, keys, silent, npm); may be repeated\n"
          "  --service    the service binary to measure (default this build's),\n"
          "               to set another build against this one's figures\n"
          "  --echo       the echo server binary to measure (default this "
@@ -74,6 +73,7 @@ Settings parseSettings(int argc, char** argv) {
     settings.limits = {0.02, 0.1, 1, 30};
     settings.silentConnections = 20;
     settings.tlsClients = 2;
+    settings.npmClients = {1, 2};
     settings.stalledCalls = 3;
     settings.idleSeconds = 1;
   }

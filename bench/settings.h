@@ -24,6 +24,8 @@ struct Settings {
   RunLimits limits{0.1, 0.5, 0, 1000000};  // of one round
   int silentConnections = 1000;
   int tlsClients = 8;  // TLS against plain at 1 and at this many clients
+  // The service against the npm soap server at each of these client counts.
+  std::vector<int> npmClients{8, 64};
   int stalledCalls = 50;
   int idleSeconds = 10;
   std::vector<Storage> storages;
@@ -33,8 +35,7 @@ struct Settings {
   std::string serviceBinary;
   std::string echoBinary;
   // The parts to run ("service", "echo", "exchange", "stall", "tls",
-  // "keys", "silent");
-  // empty runs them all.
+  // "keys", "silent", "npm"); empty runs them all.
   std::vector<std::string> only;
 
   bool runs(const std::string& part) const;

@@ -59,6 +59,12 @@ Table tlsTable(const Results& results) {
   return table;
 }
 
+Table npmTable(const Results& results) {
+  Table table = runColumns();
+  for (const RunRow& row : results.npmRuns) addRunRow(&table, row);
+  return table;
+}
+
 Table keysTable(const Results& results) {
   Table table = runColumns();
   for (const RunRow& row : results.keyRuns) addRunRow(&table, row);
@@ -146,6 +152,13 @@ Report makeReport(const Settings& settings, const Results& results) {
       "ECDSA P-256 rows; resumed: each client resumes its previous session)",
       tlsTable(results));
   report.addTable(
+      "Against the npm soap server (soap " +
+          (results.npmSoapVersion.empty() ? std::string("?")
+                                          : results.npmSoapVersion) +
+          " on node, the same echo; the service answers a printer that is "
+          "not configured, with no exchange)",
+      npmTable(results));
+  report.addTable(
       "Idempotency keys (a fresh key with every print against none; the key "
       "journal on the same storage)",
       keysTable(results));
@@ -164,6 +177,11 @@ Report makeReport(const Settings& settings, const Results& results) {
       "and its exchange follow each other. The keyed prints on disk are "
       "references too: each waits for one flush of the key journal to the "
       "device, which takes what the device takes.");
+  if (!results.skipped.empty()) {
+    std::string text = "## Skipped\n";
+    for (const std::string& part : results.skipped) text += "\n- " + part;
+    report.addText(text);
+  }
   if (!results.problems.empty()) {
     std::string text = "## Not measured\n";
     for (const std::string& problem : results.problems) {

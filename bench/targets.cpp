@@ -12,6 +12,13 @@ constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
 // A client that resumes its TLS session, against the same service plain.
 constexpr double kResumedTlsShare = 0.5;
+// The service and the echo server against the npm soap server.
+constexpr double kNpmFactor = 3;
+// What an idle connection may hold beyond its one engine context: its
+// thread's stack and bookkeeping; over TLS as much again for the state of
+// its handshake (OpenSSL's connection and its buffers).
+constexpr double kConnectionOverhead = 64 * 1024;
+constexpr double kHandshakeOverhead = 64 * 1024;
 
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
@@ -153,6 +160,47 @@ void addTlsTargets(const Results& results, int clients,
   }
 }
 
+const RunRow* findNpmRun(const Results& results, const std::string& system,
+                         int clients) {
+  for (const RunRow& row : results.npmRuns) {
+    if (row.system == system && row.clients == clients) return &row;
+  }
+  return nullptr;
+}
+
+void addNpmTargets(const Results& results, int clients,
+                   std::vector<Target>* targets) {
+  const RunRow* npm = findNpmRun(results, kNpmEcho, clients);
+  if (npm == nullptr) return;
+  for (const char* system : {kServiceNoPrinter, kEcho}) {
+    const RunRow* row = findNpmRun(results, system, clients);
+    if (row == nullptr) continue;
+    targets->push_back({std::string(system) + " req/s vs npm soap echo, " +
+                            std::to_string(clients) + " clients",
+                        perSecond(row->load.requestsPerSecond()) + " / " +
+                            perSecond(npm->load.requestsPerSecond()),
+                        row->load.requestsPerSecond() /
+                            std::max(npm->load.requestsPerSecond(), 1e-9),
+                        kNpmFactor, false});
+  }
+}
+
+// Each connection has one engine context, its service object.
+void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
+                     std::vector<Target>* targets) {
+  if (silent.connections == 0) return;
+  double perConnection = 1024.0 * (silent.after.rssKiB - silent.before.rssKiB) /
+                         silent.connections;
+  double overhead = kConnectionOverhead + (tls ? kHandshakeOverhead : 0);
+  double limit = static_cast<double>(contextSize) + overhead;
+  targets->push_back({std::string("RSS per silent connection, ") +
+                          (tls ? "TLS" : "plain") + ", vs sizeof(soap) + " +
+                          fixed(overhead / 1024, 0) + " KiB",
+                      fixed(perConnection / 1024, 1) + " KiB / " +
+                          fixed(limit / 1024, 1) + " KiB",
+                      perConnection / limit, 1, true});
+}
+
 }  // namespace
 
 std::vector<Target> evaluateTargets(const Settings& settings,
@@ -172,16 +220,11 @@ std::vector<Target> evaluateTargets(const Settings& settings,
     }
   }
   addTlsTargets(results, 1, &targets);
-  if (results.silent.connections > 0) {
-    double perConnection =
-        1024.0 * (results.silent.after.rssKiB - results.silent.before.rssKiB) /
-        results.silent.connections;
-    double limit = 2.0 * results.contextSize + 64 * 1024;
-    targets.push_back({"RSS per silent connection vs 2 x sizeof(soap) + 64 KiB",
-                       fixed(perConnection / 1024, 1) + " KiB / " +
-                           fixed(limit / 1024, 1) + " KiB",
-                       perConnection / limit, 1, true});
+  for (int clients : settings.npmClients) {
+    addNpmTargets(results, clients, &targets);
   }
+  addSilentTarget(results.silent, false, results.contextSize, &targets);
+  addSilentTarget(results.silentTls, true, results.contextSize, &targets);
   if (results.idleTicks >= 0) {
     targets.push_back(
         {"idle CPU ticks over " + std::to_string(settings.idleSeconds) + " s",
