@@ -14,9 +14,8 @@ void deleteState(soap*, soap_plugin* plugin) {
   delete static_cast<HookState*>(plugin->data);
 }
 
-// A copied context keeps the engine functions, the allowed origins, the
-// client times and the request's deadline, and starts with no request in
-// progress.
+// A copied context keeps the engine functions, the allowed origins and the
+// client times, and starts with no request in progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   const auto* originalState = static_cast<HookState*>(original->data);
   // The engine reports a copy that fails for want of memory.
@@ -25,7 +24,6 @@ int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   state->engine = originalState->engine;
   state->allowedOrigins = originalState->allowedOrigins;
   state->times = originalState->times;
-  state->requestDeadline = originalState->requestDeadline;
   copy->data = state;
   return SOAP_OK;
 }

@@ -63,8 +63,7 @@ struct HookState {
   // The times a client has; set on the listener and copied.
   ClientTimes times;
   // When the request must have arrived, from the accept or the end of the
-  // handshake; copied, so that the context that serves keeps the clock that
-  // the accept started.
+  // handshake; set on the context that serves, and not copied.
   std::chrono::steady_clock::time_point requestDeadline = kNoDeadline;
   // Set once the request ran out of its time, so that it is traced once.
   bool requestOverdue = false;

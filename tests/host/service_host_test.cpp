@@ -318,7 +318,8 @@ TEST_F(ServiceHostTest, ServerAddressNotOfThisMachineEndsWithFailure) {
 }
 
 // Both connections are open before either sends: each has a thread of its
-// own, and the first one's end leaves the second's socket alone.
+// own, which its line names, and the first one's end leaves the second's
+// socket alone.
 TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
   ASSERT_NO_FATAL_FAILURE(startListening({{1, dir_.path()}}));
 
@@ -329,6 +330,17 @@ TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
   std::vector<long> threads = connectionThreads(service_->output(Stream::kErr));
   ASSERT_EQ(threads.size(), 2u) << service_->output(Stream::kErr);
   EXPECT_NE(threads[0], threads[1]);
+  // While its connection is open, the thread that a line names is one of
+  // the service's own, and not its main thread, which accepts.
+  if (!serviceOnWindows()) {
+    const std::string tasks = "/proc/" + std::to_string(service_->pid()) +
+                              "/task/";
+    for (long thread : threads) {
+      EXPECT_NE(thread, service_->pid());
+      EXPECT_TRUE(std::filesystem::exists(tasks + std::to_string(thread)))
+          << thread;
+    }
+  }
 
   ASSERT_TRUE(first.send(printRequest()));
   EXPECT_NE(resultOf(first.receiveAll()), "<no result>");
