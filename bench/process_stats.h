@@ -21,6 +21,10 @@ bool sampleProcess(int pid, ProcessSample* sample);
 // The summed CPU ticks of `pids`; a process that is gone counts 0.
 long cpuTicksOf(const std::vector<int>& pids);
 
+// The CPU ticks of the main thread of `pid` alone (in the service, the
+// thread that accepts); 0 when the process is gone.
+long mainThreadTicksOf(int pid);
+
 // Clock ticks per second, the unit of cpuTicks.
 long ticksPerSecond();
 

@@ -12,8 +12,8 @@ namespace {
 // utime and stime are fields 14 and 15 of /proc/PID/stat. The command name
 // (field 2) may hold blanks and parentheses, so counting starts after its
 // last ')', where field 3 begins.
-bool readCpuTicks(int pid, long* ticks) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+bool readCpuTicks(const std::string& statFile, long* ticks) {
+  std::ifstream in(statFile);
   std::string line;
   if (!std::getline(in, line)) return false;
   size_t close = line.rfind(')');
@@ -48,11 +48,16 @@ bool readStatus(int pid, ProcessSample* sample) {
   return sawThreads;
 }
 
+std::string statFile(int pid) {
+  return "/proc/" + std::to_string(pid) + "/stat";
+}
+
 }  // namespace
 
 bool sampleProcess(int pid, ProcessSample* sample) {
   ProcessSample read;
-  if (!readCpuTicks(pid, &read.cpuTicks) || !readStatus(pid, &read)) {
+  if (!readCpuTicks(statFile(pid), &read.cpuTicks) ||
+      !readStatus(pid, &read)) {
     return false;
   }
   *sample = read;
@@ -63,9 +68,16 @@ long cpuTicksOf(const std::vector<int>& pids) {
   long sum = 0;
   for (int pid : pids) {
     long ticks = 0;
-    if (readCpuTicks(pid, &ticks)) sum += ticks;
+    if (readCpuTicks(statFile(pid), &ticks)) sum += ticks;
   }
   return sum;
+}
+
+long mainThreadTicksOf(int pid) {
+  long ticks = 0;
+  std::string task = "/proc/" + std::to_string(pid) + "/task/" +
+                     std::to_string(pid) + "/stat";
+  return readCpuTicks(task, &ticks) ? ticks : 0;
 }
 
 long ticksPerSecond() { return sysconf(_SC_CLK_TCK); }

@@ -88,13 +88,17 @@ std::vector<RunRow> compare(const std::vector<Contender>& contenders,
   std::vector<std::vector<Round>> done(contenders.size());
   std::vector<long> serverTicks(contenders.size(), 0);
   std::vector<long> simulatorTicks(contenders.size(), 0);
+  std::vector<long> mainThreadTicks(contenders.size(), 0);
   for (int round = 0; round < rounds; ++round) {
     for (size_t index = 0; index < contenders.size(); ++index) {
       const Contender& contender = contenders[index];
       long server = cpuTicksOf({contender.serverPid});
       long simulators = cpuTicksOf(contender.simulatorPids);
+      long mainThread = mainThreadTicksOf(contender.serverPid);
       done[index].push_back(contender.round());
       serverTicks[index] += cpuTicksOf({contender.serverPid}) - server;
+      mainThreadTicks[index] +=
+          mainThreadTicksOf(contender.serverPid) - mainThread;
       simulatorTicks[index] += cpuTicksOf(contender.simulatorPids) - simulators;
     }
   }
@@ -104,6 +108,11 @@ std::vector<RunRow> compare(const std::vector<Contender>& contenders,
     row.load = summarize(done[index]);
     row.serverCpuPer1000 =
         cpuSecondsPer1000(serverTicks[index], row.load.completed);
+    // The benchmark's own main thread runs no load.
+    if (contenders[index].serverPid != ownProcessId()) {
+      row.mainThreadCpuPer1000 =
+          cpuSecondsPer1000(mainThreadTicks[index], row.load.completed);
+    }
     if (!contenders[index].simulatorPids.empty()) {
       row.simulatorCpuPer1000 =
           cpuSecondsPer1000(simulatorTicks[index], row.load.completed);

@@ -36,6 +36,8 @@ struct RunRow {
   LoadResult load;
   double serverCpuPer1000 = -1;     // CPU seconds per 1000 requests
   double simulatorCpuPer1000 = -1;  // all simulators together
+  // The server's main thread alone: the service's accept loop.
+  double mainThreadCpuPer1000 = -1;
   long peakRssKiB = -1;             // the server's, since its start
 };
 

@@ -22,7 +22,8 @@ void addRunRow(Table* table, const RunRow& row) {
        std::to_string(row.clients), std::to_string(row.load.measured),
        std::to_string(row.load.errors), fixed(row.load.requestsPerSecond(), 0),
        fixed(row.load.p50Ms, 3), fixed(row.load.p99Ms, 3),
-       orDash(row.serverCpuPer1000, 3), orDash(row.simulatorCpuPer1000, 3),
+       orDash(row.serverCpuPer1000, 3), orDash(row.mainThreadCpuPer1000, 3),
+       orDash(row.simulatorCpuPer1000, 3),
        mebibytes(row.peakRssKiB)});
 }
 
@@ -30,7 +31,8 @@ void addRunRow(Table* table, const RunRow& row) {
 Table runColumns() {
   return Table({"System", "Storage", "Printers", "Clients", "Requests",
                 "Errors", "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
-                "CPU s/1000 simulators", "Peak RSS MiB"});
+                "CPU s/1000 server main thread", "CPU s/1000 simulators",
+                "Peak RSS MiB"});
 }
 
 Table runsTable(const Results& results) {
