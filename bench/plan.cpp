@@ -149,6 +149,15 @@ Results runBenchmark(const Settings& settings) {
   Results results;
   results.contextSize = soapContextSize();
   const int largest = settings.printerCounts.back();
+  if (settings.runs("startup")) {
+    attempt(&results, "start-up", [&] {
+      results.startup = measureStartups(settings, settings.startupRounds);
+      if (!results.startup.failure.empty()) {
+        throw std::runtime_error(results.startup.failure);
+      }
+      progress("start-up measured");
+    });
+  }
   for (const Storage& storage : settings.storages) {
     for (int printers : settings.printerCounts) {
       attempt(&results,

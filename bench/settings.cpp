@@ -19,7 +19,7 @@ std::string usage() {
          "/dev/shm)\n"
          "  --only PART  run only this part (service, echo, exchange, stall, "
          "tls, "
-         "keys, silent); may be repeated\n"
+         "keys, silent, startup); may be repeated\n"
          "  --service    the service binary to measure (default this build's),\n"
          "               to set another build against this one's figures\n"
          "  --echo       the echo server binary to measure (default this "
@@ -76,6 +76,7 @@ Settings parseSettings(int argc, char** argv) {
     settings.tlsClients = 2;
     settings.stalledCalls = 3;
     settings.idleSeconds = 1;
+    settings.startupRounds = 3;
   }
   settings.storages = {{"disk", diskDir}, {"tmpfs", tmpfsDir}};
   return settings;

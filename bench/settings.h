@@ -26,6 +26,7 @@ struct Settings {
   int tlsClients = 8;  // TLS against plain at 1 and at this many clients
   int stalledCalls = 50;
   int idleSeconds = 10;
+  int startupRounds = 30;  // starts of each system in the start-up part
   std::vector<Storage> storages;
   std::string outputPath;
   // Other builds' binaries to measure in place of this build's; empty: this
@@ -33,8 +34,7 @@ struct Settings {
   std::string serviceBinary;
   std::string echoBinary;
   // The parts to run ("service", "echo", "exchange", "stall", "tls",
-  // "keys", "silent");
-  // empty runs them all.
+  // "keys", "silent", "startup"); empty runs them all.
   std::vector<std::string> only;
 
   bool runs(const std::string& part) const;

@@ -12,6 +12,9 @@ constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
 // A client that resumes its TLS session, against the same service plain.
 constexpr double kResumedTlsShare = 0.5;
+// The service's start-up against the bare engine's.
+constexpr double kStartupFactorOnePrinter = 1.5;
+constexpr double kStartupFactorManyPrinters = 2.0;
 
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
@@ -153,6 +156,29 @@ void addTlsTargets(const Results& results, int clients,
   }
 }
 
+std::string startupFigure(const StartupRow& row) {
+  return fixed(row.medianMs, 2) + " [" + fixed(row.minMs, 2) + "-" +
+         fixed(row.maxMs, 2) + "] ms";
+}
+
+// The service's median start-up with each printer count against the bare
+// engine's.
+void addStartupTargets(const Results& results, std::vector<Target>* targets) {
+  const StartupRow* bare = findStartup(results.startup, kStartupBare, 0);
+  if (bare == nullptr) return;
+  for (const StartupRow& row : results.startup.rows) {
+    if (row.system != kStartupService || row.starts == 0) continue;
+    targets->push_back(
+        {"start-up vs bare engine, " + std::to_string(row.printers) +
+             (row.printers == 1 ? " printer" : " printers"),
+         startupFigure(row) + " / " + startupFigure(*bare),
+         row.medianMs / std::max(bare->medianMs, 1e-9),
+         row.printers == 1 ? kStartupFactorOnePrinter
+                           : kStartupFactorManyPrinters,
+         true});
+  }
+}
+
 }  // namespace
 
 std::vector<Target> evaluateTargets(const Settings& settings,
@@ -172,6 +198,7 @@ std::vector<Target> evaluateTargets(const Settings& settings,
     }
   }
   addTlsTargets(results, 1, &targets);
+  addStartupTargets(results, &targets);
   if (results.silent.connections > 0) {
     double perConnection =
         1024.0 * (results.silent.after.rssKiB - results.silent.before.rssKiB) /
