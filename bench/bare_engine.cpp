@@ -5,9 +5,12 @@
 // soap_init() with the engine's defaults (which start OpenSSL, as the engine
 // is built with TLS), soap_bind() on the port given as the one argument,
 // then an accept and serve loop on the main thread whose print copies the
-// ticket into the result.
+// ticket into the result. With "--no-tls-start" after the port it first
+// calls soap_ssl_noinit(), as the service does, so that soap_init() leaves
+// OpenSSL alone.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // clang-format off
 #include "soapVarnoltService.h"
@@ -27,10 +30,13 @@ int VarnoltService::print(char* ticket, int /*printer*/, char*& result) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PORT\n", argv[0]);
+  bool startTls = argc == 2;
+  if (argc < 2 || argc > 3 ||
+      (!startTls && std::strcmp(argv[2], "--no-tls-start") != 0)) {
+    std::fprintf(stderr, "usage: %s PORT [--no-tls-start]\n", argv[0]);
     return 2;
   }
+  if (!startTls) soap_ssl_noinit();
   static VarnoltService service;
   if (!soap_valid_socket(service.bind(nullptr, std::atoi(argv[1]),
                                       kListenBacklog))) {

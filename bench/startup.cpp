@@ -27,6 +27,7 @@ namespace bench {
 
 const char kStartupService[] = "service";
 const char kStartupBare[] = "bare engine";
+const char kStartupBareNoTls[] = "bare engine, OpenSSL not started";
 const char kProbeStdcxx[] = "probe: libstdc++";
 const char kProbeOpenssl[] = "probe: + libssl, libcrypto";
 const char kProbeTinyxml[] = "probe: + libssl, libcrypto, libtinyxml";
@@ -79,11 +80,15 @@ std::function<Launch(int)> servicePreparation(
   };
 }
 
-// A program that takes the port as its one argument.
-std::function<Launch(int)> portArgument(const std::string& program,
-                                        const std::string& directory) {
-  return [program, directory](int port) {
-    return Launch{{program, std::to_string(port)}, directory};
+// A program that takes the port as its first argument, then `options`.
+std::function<Launch(int)> portArgument(
+    const std::string& program, const std::string& directory,
+    const std::vector<std::string>& options = {}) {
+  return [program, directory, options](int port) {
+    Launch launch{{program, std::to_string(port)}, directory};
+    launch.command.insert(launch.command.end(), options.begin(),
+                          options.end());
+    return launch;
   };
 }
 
@@ -189,6 +194,10 @@ StartupResult measureStartups(const Settings& settings, int rounds) {
       {kStartupService, kManyPrinters,
        servicePreparation(service, root, kManyPrinters), {}},
       {kStartupBare, 0, portArgument(VARNOLT_BARE_ENGINE_BINARY, root.path()),
+       {}},
+      {kStartupBareNoTls, 0,
+       portArgument(VARNOLT_BARE_ENGINE_BINARY, root.path(),
+                    {"--no-tls-start"}),
        {}},
       {kProbeStdcxx, 0, portArgument(VARNOLT_PROBE_STDCXX_BINARY, root.path()),
        {}},

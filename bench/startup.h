@@ -14,7 +14,8 @@ namespace bench {
 
 // The systems of the start-up table.
 extern const char kStartupService[];
-extern const char kStartupBare[];
+extern const char kStartupBare[];       // the target's baseline
+extern const char kStartupBareNoTls[];  // the same, OpenSSL left alone
 extern const char kProbeStdcxx[];
 extern const char kProbeOpenssl[];
 extern const char kProbeTinyxml[];

@@ -162,20 +162,25 @@ std::string startupFigure(const StartupRow& row) {
 }
 
 // The service's median start-up with each printer count against the bare
-// engine's.
+// engine's; against the bare engine that leaves OpenSSL alone, as the
+// service does, as a reference.
 void addStartupTargets(const Results& results, std::vector<Target>* targets) {
-  const StartupRow* bare = findStartup(results.startup, kStartupBare, 0);
-  if (bare == nullptr) return;
-  for (const StartupRow& row : results.startup.rows) {
-    if (row.system != kStartupService || row.starts == 0) continue;
-    targets->push_back(
-        {"start-up vs bare engine, " + std::to_string(row.printers) +
-             (row.printers == 1 ? " printer" : " printers"),
-         startupFigure(row) + " / " + startupFigure(*bare),
-         row.medianMs / std::max(bare->medianMs, 1e-9),
-         row.printers == 1 ? kStartupFactorOnePrinter
-                           : kStartupFactorManyPrinters,
-         true});
+  for (const char* baseline : {kStartupBare, kStartupBareNoTls}) {
+    const StartupRow* bare = findStartup(results.startup, baseline, 0);
+    if (bare == nullptr) continue;
+    for (const StartupRow& row : results.startup.rows) {
+      if (row.system != kStartupService || row.starts == 0) continue;
+      Target target{"start-up vs " + std::string(baseline) + ", " +
+                        std::to_string(row.printers) +
+                        (row.printers == 1 ? " printer" : " printers"),
+                    startupFigure(row) + " / " + startupFigure(*bare),
+                    row.medianMs / std::max(bare->medianMs, 1e-9),
+                    row.printers == 1 ? kStartupFactorOnePrinter
+                                      : kStartupFactorManyPrinters,
+                    true};
+      target.reference = baseline == kStartupBareNoTls;
+      targets->push_back(target);
+    }
   }
 }
 
