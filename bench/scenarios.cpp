@@ -58,6 +58,7 @@ const char kExchangeLoop[] = "B: exchange loop";
 const char kServiceTls[] = "service over TLS";
 const char kServiceTlsResumed[] = "service over TLS, resumed";
 const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
+const char kServiceTlsEcdsaResumed[] = "service over TLS, ECDSA, resumed";
 const char kServiceKeyed[] = "service, keyed prints";
 
 Contender serverContender(const Deployment& deployment,

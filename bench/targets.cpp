@@ -125,15 +125,17 @@ const RunRow* findTlsRun(const Results& results, const std::string& system,
   return nullptr;
 }
 
-// At `clients` clients: a client that resumes its session against plain
-// HTTP, and an ECDSA key against an RSA key, both handshakes in full, which
-// is a reference.
+// At `clients` clients: a client that resumes its session, with either key,
+// against plain HTTP, and an ECDSA key against an RSA key, both handshakes in
+// full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
   const RunRow* plain = findTlsRun(results, kService, clients);
   const RunRow* full = findTlsRun(results, kServiceTls, clients);
   const RunRow* resumed = findTlsRun(results, kServiceTlsResumed, clients);
   const RunRow* ecdsa = findTlsRun(results, kServiceTlsEcdsa, clients);
+  const RunRow* ecdsaResumed =
+      findTlsRun(results, kServiceTlsEcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
   if (plain != nullptr && resumed != nullptr) {
@@ -143,6 +145,15 @@ void addTlsTargets(const Results& results, int clients,
                         resumed->load.requestsPerSecond() /
                             std::max(plain->load.requestsPerSecond(), 1e-9),
                         kResumedTlsShare, false});
+  }
+  if (plain != nullptr && ecdsaResumed != nullptr) {
+    targets->push_back(
+        {"TLS resumed req/s vs plain, ECDSA key, " + where,
+         perSecond(ecdsaResumed->load.requestsPerSecond()) + " / " +
+             perSecond(plain->load.requestsPerSecond()),
+         ecdsaResumed->load.requestsPerSecond() /
+             std::max(plain->load.requestsPerSecond(), 1e-9),
+         kResumedTlsShare, false});
   }
   if (full != nullptr && ecdsa != nullptr) {
     Target target{"TLS req/s with ECDSA vs RSA, full handshakes, " + where,
