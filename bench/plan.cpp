@@ -91,7 +91,7 @@ void compareAtScale(const Settings& settings, const Storage& storage,
 
 // The service plain and over TLS, side by side with one printer per client,
 // at 1 and at kTlsClients clients: a handshake per request is the cost, in
-// full with an RSA key and with an ECDSA key, and resumed.
+// full and resumed, with an RSA key and with an ECDSA key.
 void compareTls(const Settings& settings, const Storage& storage,
                 Results* results) {
   const int printers = settings.tlsClients;
@@ -110,6 +110,9 @@ void compareTls(const Settings& settings, const Storage& storage,
                                          false, true));
     contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsa, storage.name,
                                          printers, clients, settings.limits));
+    contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsaResumed,
+                                         storage.name, printers, clients,
+                                         settings.limits, false, true));
   }
   for (RunRow& row : compare(contenders, settings.rounds)) {
     progress(runName(row));
@@ -184,6 +187,15 @@ Results runBenchmark(const Settings& settings) {
   Results results;
   results.contextSize = soapContextSize();
   const int largest = settings.printerCounts.back();
+  if (settings.runs("startup")) {
+    attempt(&results, "start-up", [&] {
+      results.startup = measureStartups(settings, settings.startupRounds);
+      if (!results.startup.failure.empty()) {
+        throw std::runtime_error(results.startup.failure);
+      }
+      progress("start-up measured");
+    });
+  }
   for (const Storage& storage : settings.storages) {
     for (int printers : settings.printerCounts) {
       attempt(&results,

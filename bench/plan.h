@@ -9,6 +9,7 @@
 
 #include "bench/scenarios.h"
 #include "bench/settings.h"
+#include "bench/startup.h"
 
 namespace bench {
 
@@ -23,6 +24,7 @@ struct Results {
   SilentResult silent;
   SilentResult silentTls;
   long idleTicks = -1;
+  StartupResult startup;
   size_t contextSize = 0;  // sizeof(struct soap) in the service's build
   std::vector<std::string> problems;  // what could not be measured, and why
   // Parts left out because what they need is not installed.

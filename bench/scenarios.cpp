@@ -58,6 +58,7 @@ const char kExchangeLoop[] = "B: exchange loop";
 const char kServiceTls[] = "service over TLS";
 const char kServiceTlsResumed[] = "service over TLS, resumed";
 const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
+const char kServiceTlsEcdsaResumed[] = "service over TLS, ECDSA, resumed";
 const char kServiceKeyed[] = "service, keyed prints";
 const char kServiceNoPrinter[] = "service, printer not configured";
 const char kNpmEcho[] = "npm soap echo";

@@ -22,6 +22,7 @@ extern const char kExchangeLoop[];       // baseline B
 extern const char kServiceTls[];         // the service with a certificate
 extern const char kServiceTlsResumed[];  // the same, clients resuming
 extern const char kServiceTlsEcdsa[];    // with an ECDSA certificate
+extern const char kServiceTlsEcdsaResumed[];  // the same, clients resuming
 extern const char kServiceKeyed[];       // the service, every print with a key
 extern const char kServiceNoPrinter[];   // the service, printer not configured
 extern const char kNpmEcho[];            // the npm soap server's echo

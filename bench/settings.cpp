@@ -18,7 +18,7 @@ std::string usage() {
          "  --tmpfs-dir  parent of the working directories in memory (default "
          "/dev/shm)\n"
          "  --only PART  run only this part (service, echo, exchange, stall, "
-         "tls, keys, silent, npm); may be repeated\n"
+         "tls, keys, silent, startup, npm); may be repeated\n"
          "  --service    the service binary to measure (default this build's),\n"
          "               to set another build against this one's figures\n"
          "  --echo       the echo server binary to measure (default this "
@@ -76,6 +76,7 @@ Settings parseSettings(int argc, char** argv) {
     settings.npmClients = {1, 2};
     settings.stalledCalls = 3;
     settings.idleSeconds = 1;
+    settings.startupRounds = 3;
   }
   settings.storages = {{"disk", diskDir}, {"tmpfs", tmpfsDir}};
   return settings;

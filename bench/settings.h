@@ -28,6 +28,7 @@ struct Settings {
   std::vector<int> npmClients{8, 64};
   int stalledCalls = 50;
   int idleSeconds = 10;
+  int startupRounds = 30;  // starts of each system in the start-up part
   std::vector<Storage> storages;
   std::string outputPath;
   // Other builds' binaries to measure in place of this build's; empty: this
@@ -35,7 +36,7 @@ struct Settings {
   std::string serviceBinary;
   std::string echoBinary;
   // The parts to run ("service", "echo", "exchange", "stall", "tls",
-  // "keys", "silent", "npm"); empty runs them all.
+  // "keys", "silent", "startup", "npm"); empty runs them all.
   std::vector<std::string> only;
 
   bool runs(const std::string& part) const;

@@ -102,6 +102,24 @@ Table silentTable(const Results& results) {
   return table;
 }
 
+// Each system's start-ups, and what each costs over the program that loads
+// libstdc++ alone.
+Table startupTable(const Results& results) {
+  Table table({"System", "Printers", "Starts", "Median ms", "Min ms",
+               "Max ms", "Median over libstdc++ alone ms"});
+  const StartupRow* alone = findStartup(results.startup, kProbeStdcxx, 0);
+  for (const StartupRow& row : results.startup.rows) {
+    if (row.starts == 0) continue;
+    table.addRow({row.system, row.printers > 0 ? std::to_string(row.printers)
+                                               : "-",
+                  std::to_string(row.starts), fixed(row.medianMs, 2),
+                  fixed(row.minMs, 2), fixed(row.maxMs, 2),
+                  alone != nullptr ? fixed(row.medianMs - alone->medianMs, 2)
+                                   : "-"});
+  }
+  return table;
+}
+
 Table targetsTable(const Settings& settings, const Results& results) {
   Table table({"Target", "Measured", "Ratio", "Limit", "Met"});
   for (const Target& target : evaluateTargets(settings, results)) {
@@ -165,6 +183,11 @@ Report makeReport(const Settings& settings, const Results& results) {
       "journal on the same storage)",
       keysTable(results));
   report.addTable("Silent connections", silentTable(results));
+  report.addTable(
+      "Start-up (from the exec to the first connect that the port accepts; "
+      "interleaved, " +
+          std::to_string(settings.startupRounds) + " starts of each)",
+      startupTable(results));
   Table idle({"Seconds", "Service CPU ticks"});
   idle.addRow(
       {std::to_string(settings.idleSeconds),

@@ -12,6 +12,9 @@ constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
 // A client that resumes its TLS session, against the same service plain.
 constexpr double kResumedTlsShare = 0.5;
+// The service's start-up against the bare engine's.
+constexpr double kStartupFactorOnePrinter = 1.5;
+constexpr double kStartupFactorManyPrinters = 2.0;
 // The service and the echo server against the npm soap server.
 constexpr double kNpmFactor = 3;
 // What an idle connection may hold beyond its one engine context: its
@@ -129,15 +132,17 @@ const RunRow* findTlsRun(const Results& results, const std::string& system,
   return nullptr;
 }
 
-// At `clients` clients: a client that resumes its session against plain
-// HTTP, and an ECDSA key against an RSA key, both handshakes in full, which
-// is a reference.
+// At `clients` clients: a client that resumes its session, with either key,
+// against plain HTTP, and an ECDSA key against an RSA key, both handshakes in
+// full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
   const RunRow* plain = findTlsRun(results, kService, clients);
   const RunRow* full = findTlsRun(results, kServiceTls, clients);
   const RunRow* resumed = findTlsRun(results, kServiceTlsResumed, clients);
   const RunRow* ecdsa = findTlsRun(results, kServiceTlsEcdsa, clients);
+  const RunRow* ecdsaResumed =
+      findTlsRun(results, kServiceTlsEcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
   if (plain != nullptr && resumed != nullptr) {
@@ -147,6 +152,15 @@ void addTlsTargets(const Results& results, int clients,
                         resumed->load.requestsPerSecond() /
                             std::max(plain->load.requestsPerSecond(), 1e-9),
                         kResumedTlsShare, false});
+  }
+  if (plain != nullptr && ecdsaResumed != nullptr) {
+    targets->push_back(
+        {"TLS resumed req/s vs plain, ECDSA key, " + where,
+         perSecond(ecdsaResumed->load.requestsPerSecond()) + " / " +
+             perSecond(plain->load.requestsPerSecond()),
+         ecdsaResumed->load.requestsPerSecond() /
+             std::max(plain->load.requestsPerSecond(), 1e-9),
+         kResumedTlsShare, false});
   }
   if (full != nullptr && ecdsa != nullptr) {
     Target target{"TLS req/s with ECDSA vs RSA, full handshakes, " + where,
@@ -201,6 +215,34 @@ void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
                       perConnection / limit, 1, true});
 }
 
+std::string startupFigure(const StartupRow& row) {
+  return fixed(row.medianMs, 2) + " [" + fixed(row.minMs, 2) + "-" +
+         fixed(row.maxMs, 2) + "] ms";
+}
+
+// The service's median start-up with each printer count against the bare
+// engine's; against the bare engine that leaves OpenSSL alone, as the
+// service does, as a reference.
+void addStartupTargets(const Results& results, std::vector<Target>* targets) {
+  for (const char* baseline : {kStartupBare, kStartupBareNoTls}) {
+    const StartupRow* bare = findStartup(results.startup, baseline, 0);
+    if (bare == nullptr) continue;
+    for (const StartupRow& row : results.startup.rows) {
+      if (row.system != kStartupService || row.starts == 0) continue;
+      Target target{"start-up vs " + std::string(baseline) + ", " +
+                        std::to_string(row.printers) +
+                        (row.printers == 1 ? " printer" : " printers"),
+                    startupFigure(row) + " / " + startupFigure(*bare),
+                    row.medianMs / std::max(bare->medianMs, 1e-9),
+                    row.printers == 1 ? kStartupFactorOnePrinter
+                                      : kStartupFactorManyPrinters,
+                    true};
+      target.reference = baseline == kStartupBareNoTls;
+      targets->push_back(target);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Target> evaluateTargets(const Settings& settings,
@@ -220,6 +262,7 @@ std::vector<Target> evaluateTargets(const Settings& settings,
     }
   }
   addTlsTargets(results, 1, &targets);
+  addStartupTargets(results, &targets);
   for (int clients : settings.npmClients) {
     addNpmTargets(results, clients, &targets);
   }

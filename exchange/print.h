@@ -31,7 +31,7 @@ constexpr char kMayHavePrinted[] =
 // which counts as the empty text. When the call's turn on the link comes and
 // `callerGone` says its client has left, nothing is written (see
 // runExchange()). Every outcome, failures included, is the returned text.
-// REQUIRES: every link has started (instances::startLink()).
+// REQUIRES: every link has started (instances::startLinks()).
 std::string print(const char* ticket, int32_t printer,
                   const CallerGone& callerGone);
 

@@ -74,7 +74,8 @@ void startPrinter(const std::string& workingDir) {
       kPrinter, workingDir, "secret", kWaitTimeoutMs));
   instances::DriverInstance& instance =
       *instances::instanceTable.find(kPrinter);
-  if (!instances::startLink(instance, watch::watcherThread)) {
+  if (!instances::startLinks(instances::instanceTable, watch::watcherThread,
+                             nullptr)) {
     fail("cannot start printer 1");
   }
   // The table is destroyed at exit, but the runtime its entry points to lives

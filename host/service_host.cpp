@@ -270,6 +270,11 @@ void writeStartLine(SOAP_SOCKET master, bool tls,
                 allowedOrigins ? &*allowedOrigins : nullptr));
 }
 
+// Once a link has started: its working directory holds every receipt.
+void warnOthersMayRead(const instances::DriverInstance& instance) {
+  warnIfOthersMayRead(instance.workingDir);
+}
+
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(const std::exception& failure) {
@@ -313,9 +318,9 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   stopGrace = std::chrono::milliseconds(settings.stopGracePeriod);
   // Serving starts only once every link has started, so that connection
   // threads find each link complete.
-  for (auto& [comPort, instance] : instanceTable) {
-    if (!instances::startLink(instance, watch::watcherThread)) endProcess(1);
-    warnIfOthersMayRead(instance.workingDir);
+  if (!instances::startLinks(instanceTable, watch::watcherThread,
+                             warnOthersMayRead)) {
+    endProcess(1);
   }
 
   // Lives until the process ends; watcher and connection threads never see

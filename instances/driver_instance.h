@@ -47,7 +47,7 @@ struct DriverInstance {
   // unsigned count (-1 never runs out). Connection threads may set it to -1
   // while others read it.
   AtomicInt32 waitTimeout;
-  // Set by startLink() before any other thread reads it; null while the
+  // Set by startLinks() before any other thread reads it; null while the
   // link is only configured.
   LinkRuntime* runtime = nullptr;
 };

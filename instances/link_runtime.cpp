@@ -1,6 +1,9 @@
 #include "instances/link_runtime.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "instances/exchange_names.h"
 #include "instances/shared_state.h"
@@ -15,9 +18,11 @@ bool hasWatcher(const DriverInstance& instance) {
   return instance.runtime != nullptr && instance.runtime->watcherThread;
 }
 
-}  // namespace
-
-bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher) {
+// Gives `instance` its runtime, opens its directory and starts its watcher,
+// without waiting for it. Returns false with the console line that tells why
+// in *failure when the directory cannot be opened or the thread cannot start.
+bool launchLink(DriverInstance& instance, platform::ThreadRoutine watcher,
+                std::function<void()>* failure) {
   // Print calls may use it until the process ends, however the service ends,
   // so nothing frees it.
   auto* runtime = new LinkRuntime();
@@ -38,9 +43,9 @@ bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher) {
     watch.dirHandle = platform::openDirectory(instance.workingDir, &error);
   }
   if (!watch.dirHandle.valid()) {
-    platform::writeConsoleLine(
-        "Unable to open directory " + instance.workingDir +
-        ". GLE=" + std::to_string(error) + ". Terminating...");
+    std::string line = "Unable to open directory " + instance.workingDir +
+                       ". GLE=" + std::to_string(error) + ". Terminating...";
+    *failure = [line] { platform::writeConsoleLine(line); };
     return false;
   }
   // openDirectory() refuses paths longer than kMaxDirectoryPath, so the
@@ -49,17 +54,35 @@ bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher) {
 
   runtime->watcherThread = platform::Thread::start(watcher, &watch, &error);
   if (!runtime->watcherThread) {
-    platform::writeConsoleErrorText(
-        "Unable to start the directory watcher of COM port " +
-        std::to_string(instance.comPort) + ". Error=" + std::to_string(error) +
-        "\n");
+    std::string text = "Unable to start the directory watcher of COM port " +
+                       std::to_string(instance.comPort) +
+                       ". Error=" + std::to_string(error) + "\n";
+    *failure = [text] { platform::writeConsoleErrorText(text); };
     return false;
   }
-  // A reply file created before the watcher follows the directory would go
-  // unseen and leave its print call waiting, so the link counts as started
-  // only once its watcher is in place.
-  watch.startUpDone.wait(platform::kInfinite);
   return true;
+}
+
+}  // namespace
+
+bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
+                LinkStarted started) {
+  std::function<void()> failure;
+  std::vector<DriverInstance*> launched;
+  for (auto& [comPort, instance] : table) {
+    if (!launchLink(instance, watcher, &failure)) break;
+    launched.push_back(&instance);
+  }
+  // A reply file created before its watcher follows the directory would go
+  // unseen and leave its print call waiting, so the links count as started
+  // only once every watcher is in place.
+  for (DriverInstance* instance : launched) {
+    instance->runtime->directoryWatch.startUpDone.wait(platform::kInfinite);
+    if (started != nullptr) started(*instance);
+  }
+  if (!failure) return true;
+  failure();
+  return false;
 }
 
 void stopLinks(InstanceTable& table) {

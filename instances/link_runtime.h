@@ -1,7 +1,7 @@
 // The running side of each driver link: what its print calls and its
 // directory watcher share from the link's start, at start-up, until the
 // process ends, and the start and the stop of it. The main thread starts
-// every link before it serves and stops them all at shutdown.
+// all links before it serves and stops them all at shutdown.
 #ifndef INSTANCES_LINK_RUNTIME_H_
 #define INSTANCES_LINK_RUNTIME_H_
 
@@ -58,25 +58,34 @@ struct LinkRuntime {
   std::unique_ptr<platform::Thread> watcherThread;
 };
 
-// Starts the link of `instance`: gives it its runtime, with the ZADUVUZ and
-// SR_ERR names of its port to watch, opens its working directory and starts
-// `watcher` (the directory watcher's thread routine) on its DirectoryWatch,
-// then waits until the watcher follows the directory or has given up. Returns
-// false, having written why ("Unable to open directory ..." on standard
-// output, or that the watcher could not start on standard error), when the
-// directory cannot be opened or the thread cannot start; the service then
-// must not serve.
-// REQUIRES: main thread, during start-up; stopEvent exists; `instance` has
-// no runtime yet and is where `watcher` looks for it (instanceTable, for the
-// directory watcher).
-bool startLink(DriverInstance& instance, platform::ThreadRoutine watcher);
+// Called for each link once its watcher is in place.
+using LinkStarted = void (*)(const DriverInstance& instance);
+
+// Starts the links of `table`, in port order: gives each its runtime, with
+// the ZADUVUZ and SR_ERR names of its port to watch, opens its working
+// directory and starts `watcher` (the directory watcher's thread routine) on
+// its DirectoryWatch. It does not wait for one watcher before it starts the
+// next, so that their set-up overlaps; then it waits, in port order, until
+// each watcher follows its directory or has given up, and calls `started`
+// (unless null) for it. Returns true once every link has started.
+// When a directory cannot be opened or a thread cannot start, the links
+// after it are not prepared; those before it are waited for and told to
+// `started` first, and then why is written ("Unable to open directory ..." on
+// standard output, or that the watcher could not start on standard error),
+// so that the lines come in the order of a start of one link after the
+// other. Returns false then; the service must not serve.
+// REQUIRES: main thread, during start-up; stopEvent exists; no link of
+// `table` has a runtime yet, and `table` is where `watcher` looks for them
+// (instanceTable, for the directory watcher).
+bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
+                LinkStarted started);
 
 // Stops the directory watchers of the links in `table` that have one: sets
 // stopEvent, waits for each watcher, then releases stopEvent, the threads and
 // their directory handles. Print calls may still run and use their link's
 // fileEvent, exchangeTurn and DirectoryWatch, so every runtime stays until
-// the process ends. REQUIRES: main thread; called once, after the last
-// startLink().
+// the process ends. REQUIRES: main thread; called once, not while
+// startLinks() runs (before it, after it, or after it failed).
 void stopLinks(InstanceTable& table);
 
 }  // namespace instances

@@ -67,6 +67,26 @@ class WatcherServiceTest : public ::testing::Test {
   std::size_t from_ = 0;
 };
 
+// The links' watchers start side by side; each follows its directory by the
+// time the service listens, so a reply made at once is not missed.
+TEST_F(WatcherServiceTest, EveryLinkNoticesAReplyMadeRightAfterTheStart) {
+  std::vector<int> comPorts;
+  for (int comPort = 1; comPort <= 16; ++comPort) comPorts.push_back(comPort);
+  ASSERT_NO_FATAL_FAILURE(start(comPorts));
+
+  for (int comPort : comPorts) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ZADUVUZ.%03d", comPort);
+    writeFile(drv(name), "");
+  }
+
+  for (int comPort : comPorts) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Added: ZADUVUZ.%03d", comPort);
+    EXPECT_TRUE(sawLine(line)) << console();
+  }
+}
+
 TEST_F(WatcherServiceTest, ReplyFileLifeGivesAddedChangedAndDeletedLines) {
   start({1});
 
