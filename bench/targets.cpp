@@ -221,8 +221,8 @@ std::string startupFigure(const StartupRow& row) {
 }
 
 // The service's median start-up with each printer count against the bare
-// engine's; against the bare engine that leaves OpenSSL alone, as the
-// service does, as a reference.
+// engine's, with the engine's defaults and, stricter, leaving OpenSSL alone
+// as the service does.
 void addStartupTargets(const Results& results, std::vector<Target>* targets) {
   for (const char* baseline : {kStartupBare, kStartupBareNoTls}) {
     const StartupRow* bare = findStartup(results.startup, baseline, 0);
@@ -237,7 +237,6 @@ void addStartupTargets(const Results& results, std::vector<Target>* targets) {
                     row.printers == 1 ? kStartupFactorOnePrinter
                                       : kStartupFactorManyPrinters,
                     true};
-      target.reference = baseline == kStartupBareNoTls;
       targets->push_back(target);
     }
   }

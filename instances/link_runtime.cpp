@@ -87,15 +87,23 @@ bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
 
 void stopLinks(InstanceTable& table) {
   stopEvent->set();
+  // Every stop order first, so that the watchers end side by side.
+  for (auto& [comPort, instance] : table) {
+    if (!hasWatcher(instance)) continue;
+    DirectoryWatch& watch = instance.runtime->directoryWatch;
+    if (watch.changes) watch.changes->postStop();
+  }
   for (auto& [comPort, instance] : table) {
     if (hasWatcher(instance)) instance.runtime->watcherThread->join();
   }
-  // Only the watchers wait on stopEvent, and they have all ended.
+  // No watcher is left to wait on stopEvent.
   delete stopEvent;
   stopEvent = nullptr;
   for (auto& [comPort, instance] : table) {
     if (!hasWatcher(instance)) continue;
     instance.runtime->watcherThread.reset();
+    // The source follows the directory, so it goes first.
+    instance.runtime->directoryWatch.changes.reset();
     platform::closeDirectory(instance.runtime->directoryWatch.dirHandle);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "instances/driver_instance.h"
 #include "instances/instance_table.h"
+#include "platform/dir_change_source.h"
 #include "platform/directory.h"
 #include "platform/event.h"
 #include "platform/fair_turn.h"
@@ -34,6 +35,11 @@ struct DirectoryWatch {
   // for good when it cannot or when following fails. Without it no reply
   // would be noticed.
   std::atomic<bool> following{false};
+  // Where the watcher takes the directory's changes from, and stopLinks()
+  // puts the stop order; set by the watcher before startUpDone, null when
+  // the directory cannot be followed. Released by stopLinks() once the
+  // watcher has ended.
+  std::unique_ptr<platform::DirChangeSource> changes;
 };
 
 struct LinkRuntime {
@@ -81,8 +87,9 @@ bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
                 LinkStarted started);
 
 // Stops the directory watchers of the links in `table` that have one: sets
-// stopEvent, waits for each watcher, then releases stopEvent, the threads and
-// their directory handles. Print calls may still run and use their link's
+// stopEvent and puts the stop order into each watcher's change source, waits
+// for each watcher, then releases stopEvent, the threads, their change
+// sources and their directory handles. Print calls may still run and use their link's
 // fileEvent, exchangeTurn and DirectoryWatch, so every runtime stays until
 // the process ends. REQUIRES: main thread; called once, not while
 // startLinks() runs (before it, after it, or after it failed).

@@ -13,10 +13,9 @@
 namespace watch {
 namespace {
 
-// Takes the batches of one change source until the stop order or a failure;
-// the source's key is the link's DirectoryWatch.
-void workerThread(void* changeSource) {
-  auto& source = *static_cast<platform::DirChangeSource*>(changeSource);
+// Takes the directory's batches of changes until the stop order or a
+// failure; the source's key is the link's DirectoryWatch.
+void followChanges(platform::DirChangeSource& source) {
   for (;;) {
     platform::ChangeBatch batch = source.next();
     if (batch.kind == platform::ChangeBatch::Kind::kStop) return;
@@ -36,33 +35,22 @@ void workerThread(void* changeSource) {
 
 }  // namespace
 
+// One thread per link both opens the change source and takes its changes:
+// a second thread that only waited for the stop would double what each link
+// costs to start, and the stop order reaches the source directly.
 void watcherThread(void* directoryWatch) {
   auto* watch = static_cast<instances::DirectoryWatch*>(directoryWatch);
   int error = 0;
-  std::unique_ptr<platform::DirChangeSource> source =
+  watch->changes =
       platform::DirChangeSource::open(watch->dirHandle, watch, &error);
-  std::unique_ptr<platform::Thread> worker;
-  if (source) {
-    // Before the worker runs, which clears it when following fails.
-    watch->following.store(true);
-    worker = platform::Thread::start(workerThread, source.get(), &error);
-  }
+  platform::DirChangeSource* source = watch->changes.get();
   // A link that cannot be watched says so once, like a failed read; its print
   // calls end at once, as not ready.
-  if (!worker) {
-    watch->following.store(false);
-    platform::writeErrorLine(error);
-  }
+  if (source == nullptr) platform::writeErrorLine(error);
+  // Before following starts, which clears it when it fails.
+  watch->following.store(source != nullptr);
   watch->startUpDone.set();
-
-  instances::stopEvent->wait(platform::kInfinite);
-  if (worker) {
-    source->postStop();
-    worker->join();
-  }
-  // stopLinks() closes the directory once this thread has ended; the source,
-  // which follows it, goes first.
-  source.reset();
+  if (source != nullptr) followChanges(*source);
 }
 
 }  // namespace watch

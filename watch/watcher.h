@@ -7,9 +7,11 @@
 namespace watch {
 
 // Thread routine; `directoryWatch` is the link's instances::DirectoryWatch,
-// whose startUpDone it sets once it follows the directory or has given up on
-// it. Returns once instances::stopEvent has been set and the watcher has
-// stopped; from then on nothing touches `directoryWatch`. When the directory
+// whose change source it opens into `changes` and whose startUpDone it sets
+// once it follows the directory or has given up on it. Returns at once when
+// the directory cannot be followed, when following it fails, or once the stop
+// order has been put into `changes`; from then on nothing touches
+// `directoryWatch`. When the directory
 // cannot be followed, or following it fails later, writes "Error: " and the
 // system's error number on standard output, and the link gets no further
 // changes: its `following` is false from then on.

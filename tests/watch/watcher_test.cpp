@@ -36,12 +36,23 @@ class WatcherTest : public ::testing::Test {
   void SetUp() override { instances::stopEvent = &stop_; }
 
   void TearDown() override {
-    stop_.set();
     for (auto& link : links_) {
-      if (link->runtime.watcherThread) link->runtime.watcherThread->join();
+      stopWatcher(*link);
       platform::closeDirectory(link->runtime.directoryWatch.dirHandle);
     }
     instances::stopEvent = nullptr;
+  }
+
+  // What stopLinks() does for one link: the stop order, then the wait for
+  // the watcher, then the release of its change source.
+  void stopWatcher(Link& link) {
+    stop_.set();
+    instances::DirectoryWatch& watch = link.runtime.directoryWatch;
+    if (!link.runtime.watcherThread) return;
+    if (watch.changes) watch.changes->postStop();
+    link.runtime.watcherThread->join();
+    link.runtime.watcherThread.reset();
+    watch.changes.reset();
   }
 
   std::string replyName(const Link& link, const char* baseName) const {
@@ -144,11 +155,7 @@ TEST_F(WatcherTest, StopEndsEveryWatcherWithoutALine) {
   startWatcher(2, dir_.path());
   std::size_t from = console_.mark();
 
-  stop_.set();
-  for (auto& link : links_) {
-    link->runtime.watcherThread->join();
-    link->runtime.watcherThread.reset();
-  }
+  for (auto& link : links_) stopWatcher(*link);
 
   std::printf("watchers ended\n");
   std::fflush(stdout);
@@ -165,9 +172,7 @@ TEST_F(WatcherTest, RemovedDirectoryIsAnErrorAndTheWatcherStillStops) {
   std::filesystem::remove_all(directory);
 
   EXPECT_TRUE(console_.waitFor("Error: 2\n", from)) << console_.since(from);
-  stop_.set();
-  link.runtime.watcherThread->join();
-  link.runtime.watcherThread.reset();
+  stopWatcher(link);
 }
 
 }  // namespace
