@@ -263,11 +263,13 @@ TEST_F(RefusedOriginBrowserTest, RefusalIsToldFromAStoppedService) {
             "{\"kind\":\"originNotAllowed\",\"origin\":\"" + pageOrigin() +
                 "\",\"faultText\":\"Origin not allowed: " + pageOrigin() +
                 "\",\"mayHavePrinted\":false}");
+  // Console lines reach the pipe through the service's writer thread, which
+  // a loaded machine may hold up after the reply has gone.
+  EXPECT_TRUE(service_->waitFor(
+      Stream::kOut, serviceText("Origin not allowed: " + pageOrigin() +
+                                ", request refused\n")))
+      << service_->output(Stream::kOut);
   std::string out = service_->output(Stream::kOut);
-  EXPECT_NE(out.find(serviceText("Origin not allowed: " + pageOrigin() +
-                                 ", request refused\n")),
-            std::string::npos)
-      << out;
   EXPECT_EQ(out.find("print:"), std::string::npos) << out;
   EXPECT_FALSE(fileExists(dir_.file("SR_DATI.001")));
 
