@@ -33,6 +33,16 @@ void attempt(Results* results, const std::string& what, Step step) {
   }
 }
 
+// Runs the contenders' interleaved rounds and adds their rows to `rows`,
+// each told as it is added.
+void compareInto(const std::vector<Contender>& contenders, int rounds,
+                 std::vector<RunRow>* rows) {
+  for (RunRow& row : compare(contenders, rounds)) {
+    progress(runName(row));
+    rows->push_back(std::move(row));
+  }
+}
+
 // Notes a process of `deployment` that has ended on its own.
 void noteEnded(const std::string& what, const Deployment& deployment,
                Results* results) {
@@ -72,10 +82,7 @@ void compareAtScale(const Settings& settings, const Storage& storage,
                                            clients, settings.limits));
     }
   }
-  for (RunRow& row : compare(contenders, settings.rounds)) {
-    progress(runName(row));
-    results->runs.push_back(std::move(row));
-  }
+  compareInto(contenders, settings.rounds, &results->runs);
   for (const Deployment* deployment :
        {service.get(), echo.get(), drivers.get()}) {
     if (deployment != nullptr) {
@@ -114,10 +121,7 @@ void compareTls(const Settings& settings, const Storage& storage,
                                          storage.name, printers, clients,
                                          settings.limits, false, true));
   }
-  for (RunRow& row : compare(contenders, settings.rounds)) {
-    progress(runName(row));
-    results->tlsRuns.push_back(std::move(row));
-  }
+  compareInto(contenders, settings.rounds, &results->tlsRuns);
   noteEnded("plain service beside TLS", *plain, results);
   noteEnded("TLS service", *tls, results);
   noteEnded("TLS service with an ECDSA key", *ecdsa, results);
@@ -138,10 +142,7 @@ void compareKeys(const Settings& settings, const Storage& storage,
           *service, keyed ? kServiceKeyed : kService, storage.name, printers,
           printers, settings.limits, keyed));
     }
-    for (RunRow& row : compare(contenders, settings.rounds)) {
-      progress(runName(row));
-      results->keyRuns.push_back(std::move(row));
-    }
+    compareInto(contenders, settings.rounds, &results->keyRuns);
     noteEnded("keyed prints on " + storage.name, *service, results);
   }
 }
@@ -172,10 +173,7 @@ void compareNpm(const Settings& settings, const Storage& storage,
                                          storage.name, 0, clients,
                                          settings.limits));
   }
-  for (RunRow& row : compare(contenders, settings.rounds)) {
-    progress(runName(row));
-    results->npmRuns.push_back(std::move(row));
-  }
+  compareInto(contenders, settings.rounds, &results->npmRuns);
   noteEnded("npm soap server", *npm, results);
   noteEnded("echo server beside npm soap", *echo, results);
   noteEnded("service beside npm soap", *service, results);
