@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "bench/cpu_split.h"
 #include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
@@ -94,6 +95,7 @@ void Deployment::addPrinters(int count) {
   if (!simulators_.back()) {
     throw std::runtime_error("the driver simulator did not start");
   }
+  moveToServerCpus(simulators_.back()->pid());
 }
 
 void Deployment::startServer(const std::vector<std::string>& command,
@@ -105,6 +107,7 @@ void Deployment::startServer(const std::vector<std::string>& command,
     throw std::runtime_error(command.back() + " did not start listening: " +
                              server_->output(Stream::kErr));
   }
+  moveToServerCpus(server_->pid());
 }
 
 std::unique_ptr<Deployment> Deployment::service(

@@ -4,7 +4,9 @@
 // could not be measured or a request failed.
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
+#include "bench/cpu_split.h"
 #include "bench/deployment.h"
 #include "bench/plan.h"
 #include "bench/settings.h"
@@ -50,7 +52,11 @@ int main(int argc, char** argv) {
   // service, which inherits the limit.
   int limitError = 0;
   (void)platform::raiseOpenFileLimit(&limitError);
+  // Before any thread or process starts, so that all of them have their
+  // side's CPUs.
+  std::string cpus = bench::splitCpus(settings.serverCpus);
   bench::Results results = bench::runBenchmark(settings);
+  results.cpus = cpus;
   bench::Report report = bench::makeReport(settings, results);
   std::fputs(report.markdown().c_str(), stdout);
   if (!report.writeTo(settings.outputPath)) {

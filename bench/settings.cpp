@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
 std::string usage() {
   return "usage: varnolt_bench [--quick] [--only PART]... [--out FILE] "
          "[--disk-dir DIR] [--tmpfs-dir DIR]\n"
-         "                     [--service BINARY] [--echo BINARY]\n"
+         "                     [--service BINARY] [--echo BINARY] "
+         "[--server-cpus N]\n"
          "  --quick      tiny counts, only to show that every part still runs\n"
          "  --out        where the markdown report goes (default " BENCH_DIR
          "/results.md)\n"
@@ -22,8 +24,30 @@ std::string usage() {
          "  --service    the service binary to measure (default this build's),\n"
          "               to set another build against this one's figures\n"
          "  --echo       the echo server binary to measure (default this "
-         "build's)\n";
+         "build's)\n"
+         "  --server-cpus  how many of the CPUs the servers get, the load "
+         "generator\n"
+         "               the others (default half; 0 shares them all)\n";
 }
+
+namespace {
+
+int nonNegative(const std::string& option, const std::string& text) {
+  std::size_t used = 0;
+  int number = -1;
+  try {
+    number = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || number < 0) {
+    throw std::invalid_argument(option + " needs a number of 0 or more, not " +
+                                text);
+  }
+  return number;
+}
+
+}  // namespace
 
 bool Settings::runs(const std::string& part) const {
   return only.empty() ||
@@ -57,6 +81,8 @@ Settings parseSettings(int argc, char** argv) {
       settings.serviceBinary = value();
     } else if (option == "--echo") {
       settings.echoBinary = value();
+    } else if (option == "--server-cpus") {
+      settings.serverCpus = nonNegative(option, value());
     } else if (option == "--only") {
       settings.only.push_back(value());
     } else {

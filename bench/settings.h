@@ -28,6 +28,8 @@ struct Settings {
   std::vector<int> npmClients{8, 64};
   int stalledCalls = 50;
   int idleSeconds = 10;
+  // CPUs of the servers, the rest being the load generator's; 0: not split.
+  int serverCpus = -1;  // -1: half of them
   int startupRounds = 30;  // starts of each system in the start-up part
   std::vector<Storage> storages;
   std::string outputPath;

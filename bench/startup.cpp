@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "bench/cpu_split.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +107,7 @@ pid_t spawn(const Launch& launch, const std::string& consoleFile) {
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
+  OnServerCpus onServerCpus;
   int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
                           environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -151,7 +151,7 @@ Report makeReport(const Settings& settings, const Results& results) {
       "# Varnolt benchmark" + std::string(settings.quick ? " (quick)" : "") +
       "\n\n" + today() + ", " +
       std::to_string(std::thread::hardware_concurrency()) +
-      " cores. Systems compared side by side run in " +
+      " cores, " + results.cpus + ". Systems compared side by side run in " +
       std::to_string(settings.rounds) + " interleaved rounds each, a round " +
       fixed(settings.limits.warmupSeconds, 2) + " s of warm-up and " +
       fixed(settings.limits.measureSeconds, 2) + " s measured" +
