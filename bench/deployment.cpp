@@ -32,7 +32,7 @@ std::string makeDirectory(const std::string& path) {
   return path;
 }
 
-ServerPrograms& serverPrograms() {
+ServerPrograms& programsInUse() {
   static ServerPrograms programs = builtPrograms();
   return programs;
 }
@@ -69,8 +69,10 @@ ServerPrograms builtPrograms() {
 }
 
 void useServerPrograms(const ServerPrograms& programs) {
-  serverPrograms() = programs;
+  programsInUse() = programs;
 }
+
+const ServerPrograms& serverPrograms() { return programsInUse(); }
 
 Deployment::Deployment(const Storage& storage) : root_(storage.parent) {}
 

@@ -30,9 +30,12 @@ struct ServerPrograms {
 // The programs of this build.
 ServerPrograms builtPrograms();
 
-// Makes every later Deployment start `programs`. REQUIRES: before the first
-// Deployment.
+// Makes every later Deployment, and every start-up measured, start
+// `programs`. REQUIRES: before the first of them.
 void useServerPrograms(const ServerPrograms& programs);
+
+// The programs in use: this build's, or those useServerPrograms() named.
+const ServerPrograms& serverPrograms();
 
 // Why the npm soap server cannot run here (no node, or the package not
 // installed by scripts/install-npm-clients.sh), or empty when it can.

@@ -16,11 +16,10 @@
 namespace {
 
 bool anyErrors(const bench::Results& results) {
-  for (const bench::RunRow& row : results.runs) {
-    if (row.load.errors > 0 || row.load.measured == 0) return true;
-  }
-  for (const bench::RunRow& row : results.npmRuns) {
-    if (row.load.errors > 0 || row.load.measured == 0) return true;
+  for (const auto* rows : {&results.runs, &results.npmRuns}) {
+    for (const bench::RunRow& row : *rows) {
+      if (row.load.errors > 0 || row.load.measured == 0) return true;
+    }
   }
   for (const bench::StallResult& stall : results.stalls) {
     if (!stall.held || stall.with.load.errors > 0) return true;

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "bench/cpu_split.h"
+#include "bench/deployment.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/temp_dir.h"
@@ -186,10 +187,7 @@ StartupRow summary(const StartupSystem& system) {
 
 StartupResult measureStartups(const Settings& settings, int rounds) {
   testing_support::TempDir root(settings.storages.front().parent);
-  std::vector<std::string> service = settings.serviceBinary.empty()
-                                         ? testing_support::serviceCommand()
-                                         : std::vector<std::string>{
-                                               settings.serviceBinary};
+  const std::vector<std::string>& service = serverPrograms().service;
   std::vector<StartupSystem> systems{
       {kStartupService, kFewPrinters,
        servicePreparation(service, root, kFewPrinters), {}},

@@ -26,6 +26,25 @@ constexpr double kHandshakeOverhead = 64 * 1024;
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
 
+// `load`'s requests per second against `base`'s, met at `share` or more.
+Target rateTarget(const std::string& name, const LoadResult& load,
+                  const LoadResult& base, double share) {
+  return {name,
+          perSecond(load.requestsPerSecond()) + " / " +
+              perSecond(base.requestsPerSecond()),
+          load.requestsPerSecond() / std::max(base.requestsPerSecond(), 1e-9),
+          share, false};
+}
+
+// The row of `system` at `clients` clients among `rows`, or null.
+const RunRow* findRow(const std::vector<RunRow>& rows,
+                      const std::string& system, int clients) {
+  for (const RunRow& row : rows) {
+    if (row.system == system && row.clients == clients) return &row;
+  }
+  return nullptr;
+}
+
 // The service at N printers and N clients against what the slower baseline
 // allows there: the echo server with as many clients, and the exchange loop
 // over as many printers on the same storage.
@@ -44,13 +63,10 @@ void addBaselineTargets(const Results& results, const Storage& storage,
     slower = loop;
   }
   std::string where = std::to_string(printers) + " printers, " + storage.name;
-  targets->push_back({"service req/s vs min(A, B), " + where,
-                      perSecond(service->load.requestsPerSecond()) + " / " +
-                          perSecond(slower->load.requestsPerSecond()) + " (" +
-                          slower->system + ")",
-                      service->load.requestsPerSecond() /
-                          std::max(slower->load.requestsPerSecond(), 1e-9),
-                      kThroughputShare, false});
+  Target faster = rateTarget("service req/s vs min(A, B), " + where,
+                             service->load, slower->load, kThroughputShare);
+  faster.measured += " (" + slower->system + ")";
+  targets->push_back(faster);
   // One client per printer does the HTTP part and the exchange of each
   // request one after the other, so its rate cannot pass the rate of the two
   // parts in sequence, whatever the service does.
@@ -78,13 +94,9 @@ void addStallTargets(const StallResult& stall, std::vector<Target>* targets) {
   std::string where = stall.with.storage + ", " +
                       std::to_string(stall.stalledCalls) + " stalled calls" +
                       (stall.held ? "" : " (not all held)");
-  targets->push_back(
-      {"others' req/s with / without stall, " + where,
-       perSecond(stall.with.load.requestsPerSecond()) + " / " +
-           perSecond(stall.without.load.requestsPerSecond()),
-       stall.with.load.requestsPerSecond() /
-           std::max(stall.without.load.requestsPerSecond(), 1e-9),
-       1 - kStallLoss, false});
+  targets->push_back(rateTarget("others' req/s with / without stall, " + where,
+                                stall.with.load, stall.without.load,
+                                1 - kStallLoss));
   targets->push_back(
       {"others' p99 with / without stall, " + where,
        millis(stall.with.load.p99Ms) + " / " + millis(stall.without.load.p99Ms),
@@ -113,23 +125,12 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   const RunRow* keyed =
       findKeyRun(results, kServiceKeyed, storage.name, printers);
   if (plain == nullptr || keyed == nullptr) return;
-  Target target{"keyed req/s vs unkeyed, " + std::to_string(printers) +
-                    " printers, " + storage.name,
-                perSecond(keyed->load.requestsPerSecond()) + " / " +
-                    perSecond(plain->load.requestsPerSecond()),
-                keyed->load.requestsPerSecond() /
-                    std::max(plain->load.requestsPerSecond(), 1e-9),
-                kThroughputShare, false};
+  Target target = rateTarget("keyed req/s vs unkeyed, " +
+                                 std::to_string(printers) + " printers, " +
+                                 storage.name,
+                             keyed->load, plain->load, kThroughputShare);
   target.reference = storage.name == "disk";
   targets->push_back(target);
-}
-
-const RunRow* findTlsRun(const Results& results, const std::string& system,
-                         int clients) {
-  for (const RunRow& row : results.tlsRuns) {
-    if (row.system == system && row.clients == clients) return &row;
-  }
-  return nullptr;
 }
 
 // At `clients` clients: a client that resumes its session, with either key,
@@ -137,65 +138,44 @@ const RunRow* findTlsRun(const Results& results, const std::string& system,
 // full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
-  const RunRow* plain = findTlsRun(results, kService, clients);
-  const RunRow* full = findTlsRun(results, kServiceTls, clients);
-  const RunRow* resumed = findTlsRun(results, kServiceTlsResumed, clients);
-  const RunRow* ecdsa = findTlsRun(results, kServiceTlsEcdsa, clients);
-  const RunRow* ecdsaResumed =
-      findTlsRun(results, kServiceTlsEcdsaResumed, clients);
+  const std::vector<RunRow>& rows = results.tlsRuns;
+  const RunRow* plain = findRow(rows, kService, clients);
+  const RunRow* full = findRow(rows, kServiceTls, clients);
+  const RunRow* resumed = findRow(rows, kServiceTlsResumed, clients);
+  const RunRow* ecdsa = findRow(rows, kServiceTlsEcdsa, clients);
+  const RunRow* ecdsaResumed = findRow(rows, kServiceTlsEcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
   if (plain != nullptr && resumed != nullptr) {
-    targets->push_back({"TLS resumed req/s vs plain, " + where,
-                        perSecond(resumed->load.requestsPerSecond()) + " / " +
-                            perSecond(plain->load.requestsPerSecond()),
-                        resumed->load.requestsPerSecond() /
-                            std::max(plain->load.requestsPerSecond(), 1e-9),
-                        kResumedTlsShare, false});
+    targets->push_back(rateTarget("TLS resumed req/s vs plain, " + where,
+                                  resumed->load, plain->load,
+                                  kResumedTlsShare));
   }
   if (plain != nullptr && ecdsaResumed != nullptr) {
     targets->push_back(
-        {"TLS resumed req/s vs plain, ECDSA key, " + where,
-         perSecond(ecdsaResumed->load.requestsPerSecond()) + " / " +
-             perSecond(plain->load.requestsPerSecond()),
-         ecdsaResumed->load.requestsPerSecond() /
-             std::max(plain->load.requestsPerSecond(), 1e-9),
-         kResumedTlsShare, false});
+        rateTarget("TLS resumed req/s vs plain, ECDSA key, " + where,
+                   ecdsaResumed->load, plain->load, kResumedTlsShare));
   }
   if (full != nullptr && ecdsa != nullptr) {
-    Target target{"TLS req/s with ECDSA vs RSA, full handshakes, " + where,
-                  perSecond(ecdsa->load.requestsPerSecond()) + " / " +
-                      perSecond(full->load.requestsPerSecond()),
-                  ecdsa->load.requestsPerSecond() /
-                      std::max(full->load.requestsPerSecond(), 1e-9),
-                  1, false};
+    Target target =
+        rateTarget("TLS req/s with ECDSA vs RSA, full handshakes, " + where,
+                   ecdsa->load, full->load, 1);
     target.reference = true;
     targets->push_back(target);
   }
 }
 
-const RunRow* findNpmRun(const Results& results, const std::string& system,
-                         int clients) {
-  for (const RunRow& row : results.npmRuns) {
-    if (row.system == system && row.clients == clients) return &row;
-  }
-  return nullptr;
-}
-
 void addNpmTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
-  const RunRow* npm = findNpmRun(results, kNpmEcho, clients);
+  const RunRow* npm = findRow(results.npmRuns, kNpmEcho, clients);
   if (npm == nullptr) return;
   for (const char* system : {kServiceNoPrinter, kEcho}) {
-    const RunRow* row = findNpmRun(results, system, clients);
+    const RunRow* row = findRow(results.npmRuns, system, clients);
     if (row == nullptr) continue;
-    targets->push_back({std::string(system) + " req/s vs npm soap echo, " +
-                            std::to_string(clients) + " clients",
-                        perSecond(row->load.requestsPerSecond()) + " / " +
-                            perSecond(npm->load.requestsPerSecond()),
-                        row->load.requestsPerSecond() /
-                            std::max(npm->load.requestsPerSecond(), 1e-9),
-                        kNpmFactor, false});
+    targets->push_back(rateTarget(std::string(system) +
+                                      " req/s vs npm soap echo, " +
+                                      std::to_string(clients) + " clients",
+                                  row->load, npm->load, kNpmFactor));
   }
 }
 

@@ -57,8 +57,7 @@ std::atomic<bool> noContextMemory{false};
 void givePlaceBack(const AcceptedConnection& connection) {
   ConnectionCaps* caps = connection.handOver->caps;
   if (caps == nullptr) return;
-  caps->release({connection.ip6[0], connection.ip6[1], connection.ip6[2],
-                 connection.ip6[3]});
+  caps->release(clientAddress(connection.ip6));
 }
 
 // Closes a connection that no context serves, as the engine's end of a

@@ -28,7 +28,11 @@ std::string addressText(const ClientAddress& address) {
 }  // namespace
 
 ClientAddress clientAddress(const soap* context) {
-  return {context->ip6[0], context->ip6[1], context->ip6[2], context->ip6[3]};
+  return clientAddress(context->ip6);
+}
+
+ClientAddress clientAddress(const unsigned int (&ip6)[4]) {
+  return {ip6[0], ip6[1], ip6[2], ip6[3]};
 }
 
 ConnectionCaps::ConnectionCaps(std::size_t maxConnections,

@@ -71,6 +71,9 @@ class ConnectionCaps final {
 // The address of the peer of the connection that `context` holds.
 ClientAddress clientAddress(const soap* context);
 
+// The same address, from the engine's form of it (soap::ip6).
+ClientAddress clientAddress(const unsigned int (&ip6)[4]);
+
 }  // namespace host
 
 #endif  // HOST_CONNECTION_CAPS_H_

@@ -110,9 +110,9 @@ enum class AcceptEnd { kStopped, kTimedOut, kNoContext };
 // also ends a wait for room.
 std::atomic<ConnectionCaps*> activeCaps{nullptr};
 
-// Called on a connection thread that found no memory for its context: ends
-// the accept loop's waits, which then finds contextsExhausted().
-void endAcceptingForWantOfMemory() {
+// Ends the accept loop's waits, for a connection and for room under the
+// caps, for good. Thread-safe.
+void endAcceptWaits() {
   acceptStop().stop();
   if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
 }
@@ -375,8 +375,10 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
       connectionRoom(instanceTable.count()));
   activeCaps.store(&caps);
   if (acceptStop().stopped()) caps.stopWaiting();
+  // A connection thread that finds no memory for its context ends the
+  // accept loop's waits; the loop then finds contextsExhausted().
   static const HandOver handOver{connectionTemplate.get(), serveConnection,
-                                 &caps, endAcceptingForWantOfMemory};
+                                 &caps, endAcceptWaits};
   AcceptEnd end = acceptConnections(listener, handOver, caps);
   // Closing the listener first refuses new connections while those in
   // progress end.
@@ -394,8 +396,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
 
 void requestStop() {
   instances::exchangesClosed.store(true);
-  acceptStop().stop();
-  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
+  endAcceptWaits();
 }
 
 }  // namespace host
