@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   }
   if (!startTls) soap_ssl_noinit();
   static VarnoltService service;
-  if (!soap_valid_socket(service.bind(nullptr, std::atoi(argv[1]),
-                                      kListenBacklog))) {
+  if (!soap_valid_socket(
+          service.bind(nullptr, std::atoi(argv[1]), kListenBacklog))) {
     soap_print_fault(&service, stderr);
     return 1;
   }

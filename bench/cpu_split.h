@@ -12,8 +12,9 @@ namespace bench {
 // Gives the servers the first `serverCpus` of the CPUs that this process may
 // run on, half of them when it is negative, and the calling thread, with
 // every thread that it starts from then on, the others. 0 leaves the CPUs
-// unsplit, as does a machine without a CPU left for the load generator. Returns what the report says of it, such as
-// "servers on CPUs 0-6, the load generator on 7-14".
+// unsplit, as does a machine without a CPU left for the load generator. Returns
+// what the report says of it, such as "servers on CPUs 0-6, the load generator
+// on 7-14".
 std::string splitCpus(int serverCpus);
 
 // Moves every thread of process `pid` to the servers' CPUs; threads that

@@ -1,11 +1,11 @@
-#include "bench/cpu_split.h"
-
 #include <sched.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "bench/cpu_split.h"
 
 namespace bench {
 namespace {

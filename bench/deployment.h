@@ -91,11 +91,10 @@ class Deployment final {
   explicit Deployment(const Storage& storage);
   void addPrinters(int count);
   // Starts the server and waits for `readyText` on its standard error.
-  void startServer(const std::vector<std::string>& command,
-                   const std::vector<std::string>& arguments,
-                   const std::string& directory,
-                   const std::string& readyText =
-                       "Socket connection successful");
+  void startServer(
+      const std::vector<std::string>& command,
+      const std::vector<std::string>& arguments, const std::string& directory,
+      const std::string& readyText = "Socket connection successful");
 
   testing_support::TempDir root_;
   std::vector<int> printers_;

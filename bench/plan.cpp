@@ -167,8 +167,8 @@ void compareNpm(const Settings& settings, const Storage& storage,
   for (int clients : settings.npmClients) {
     contenders.push_back(serverContender(*npm, kNpmEcho, storage.name, 0,
                                          clients, settings.limits));
-    contenders.push_back(serverContender(*echo, kEcho, storage.name, 0,
-                                         clients, settings.limits));
+    contenders.push_back(serverContender(*echo, kEcho, storage.name, 0, clients,
+                                         settings.limits));
     contenders.push_back(serverContender(*service, kServiceNoPrinter,
                                          storage.name, 0, clients,
                                          settings.limits));

@@ -26,7 +26,7 @@ struct Results {
   long idleTicks = -1;
   StartupResult startup;
   size_t contextSize = 0;  // sizeof(struct soap) in the service's build
-  std::string cpus;  // how the CPUs are split (cpu_split.h)
+  std::string cpus;        // how the CPUs are split (cpu_split.h)
   std::vector<std::string> problems;  // what could not be measured, and why
   // Parts left out because what they need is not installed.
   std::vector<std::string> skipped;

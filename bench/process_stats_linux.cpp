@@ -56,8 +56,7 @@ std::string statFile(int pid) {
 
 bool sampleProcess(int pid, ProcessSample* sample) {
   ProcessSample read;
-  if (!readCpuTicks(statFile(pid), &read.cpuTicks) ||
-      !readStatus(pid, &read)) {
+  if (!readCpuTicks(statFile(pid), &read.cpuTicks) || !readStatus(pid, &read)) {
     return false;
   }
   *sample = read;
@@ -75,8 +74,8 @@ long cpuTicksOf(const std::vector<int>& pids) {
 
 long mainThreadTicksOf(int pid) {
   long ticks = 0;
-  std::string task = "/proc/" + std::to_string(pid) + "/task/" +
-                     std::to_string(pid) + "/stat";
+  std::string task =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
   return readCpuTicks(task, &ticks) ? ticks : 0;
 }
 

@@ -17,15 +17,15 @@ namespace bench {
 
 // The systems measured side by side.
 extern const char kService[];
-extern const char kEcho[];               // baseline A
-extern const char kExchangeLoop[];       // baseline B
-extern const char kServiceTls[];         // the service with a certificate
-extern const char kServiceTlsResumed[];  // the same, clients resuming
-extern const char kServiceTlsEcdsa[];    // with an ECDSA certificate
+extern const char kEcho[];                    // baseline A
+extern const char kExchangeLoop[];            // baseline B
+extern const char kServiceTls[];              // the service with a certificate
+extern const char kServiceTlsResumed[];       // the same, clients resuming
+extern const char kServiceTlsEcdsa[];         // with an ECDSA certificate
 extern const char kServiceTlsEcdsaResumed[];  // the same, clients resuming
-extern const char kServiceKeyed[];       // the service, every print with a key
-extern const char kServiceNoPrinter[];   // the service, printer not configured
-extern const char kNpmEcho[];            // the npm soap server's echo
+extern const char kServiceKeyed[];      // the service, every print with a key
+extern const char kServiceNoPrinter[];  // the service, printer not configured
+extern const char kNpmEcho[];           // the npm soap server's echo
 
 // One system's load runs and the processes' readings around them. Figures
 // that do not apply to a system are negative.
@@ -39,7 +39,7 @@ struct RunRow {
   double simulatorCpuPer1000 = -1;  // all simulators together
   // The server's main thread alone: the service's accept loop.
   double mainThreadCpuPer1000 = -1;
-  long peakRssKiB = -1;             // the server's, since its start
+  long peakRssKiB = -1;  // the server's, since its start
 };
 
 // One system in a comparison: how to run a round of its load, and whose CPU

@@ -29,7 +29,7 @@ struct Settings {
   int stalledCalls = 50;
   int idleSeconds = 10;
   // CPUs of the servers, the rest being the load generator's; 0: not split.
-  int serverCpus = -1;  // -1: half of them
+  int serverCpus = -1;     // -1: half of them
   int startupRounds = 30;  // starts of each system in the start-up part
   std::vector<Storage> storages;
   std::string outputPath;

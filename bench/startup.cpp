@@ -62,22 +62,22 @@ struct StartupSystem {
 // configuration written for each start's port. No driver runs: starting
 // needs none.
 std::function<Launch(int)> servicePreparation(
-    const std::vector<std::string>& command, const testing_support::TempDir& root,
-    int printers) {
+    const std::vector<std::string>& command,
+    const testing_support::TempDir& root, int printers) {
   std::string directory = root.file("service" + std::to_string(printers));
   std::vector<testing_support::LinkConfig> links;
   ::mkdir(directory.c_str(), 0700);
   for (int comPort = 1; comPort <= printers; ++comPort) {
-    std::string workingDir =
-        directory + "/com" + std::to_string(comPort);
+    std::string workingDir = directory + "/com" + std::to_string(comPort);
     if (::mkdir(workingDir.c_str(), 0700) != 0) {
       throw std::runtime_error("cannot make " + workingDir);
     }
     links.push_back({comPort, workingDir});
   }
   return [command, directory, links](int port) {
-    testing_support::writeFile(directory + "/Varnolt.exe.config",
-                               testing_support::multiInstanceConfig(port, links));
+    testing_support::writeFile(
+        directory + "/Varnolt.exe.config",
+        testing_support::multiInstanceConfig(port, links));
     return Launch{command, directory};
   };
 }
@@ -88,8 +88,7 @@ std::function<Launch(int)> portArgument(
     const std::vector<std::string>& options = {}) {
   return [program, directory, options](int port) {
     Launch launch{{program, std::to_string(port)}, directory};
-    launch.command.insert(launch.command.end(), options.begin(),
-                          options.end());
+    launch.command.insert(launch.command.end(), options.begin(), options.end());
     return launch;
   };
 }
@@ -109,8 +108,8 @@ pid_t spawn(const Launch& launch, const std::string& consoleFile) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   OnServerCpus onServerCpus;
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
-                          environ);
+  int error =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     throw std::runtime_error("cannot start " + launch.command[0] + ": " +
@@ -189,22 +188,35 @@ StartupResult measureStartups(const Settings& settings, int rounds) {
   testing_support::TempDir root(settings.storages.front().parent);
   const std::vector<std::string>& service = serverPrograms().service;
   std::vector<StartupSystem> systems{
-      {kStartupService, kFewPrinters,
-       servicePreparation(service, root, kFewPrinters), {}},
-      {kStartupService, kManyPrinters,
-       servicePreparation(service, root, kManyPrinters), {}},
-      {kStartupBare, 0, portArgument(VARNOLT_BARE_ENGINE_BINARY, root.path()),
+      {kStartupService,
+       kFewPrinters,
+       servicePreparation(service, root, kFewPrinters),
        {}},
-      {kStartupBareNoTls, 0,
+      {kStartupService,
+       kManyPrinters,
+       servicePreparation(service, root, kManyPrinters),
+       {}},
+      {kStartupBare,
+       0,
+       portArgument(VARNOLT_BARE_ENGINE_BINARY, root.path()),
+       {}},
+      {kStartupBareNoTls,
+       0,
        portArgument(VARNOLT_BARE_ENGINE_BINARY, root.path(),
                     {"--no-tls-start"}),
        {}},
-      {kProbeStdcxx, 0, portArgument(VARNOLT_PROBE_STDCXX_BINARY, root.path()),
+      {kProbeStdcxx,
+       0,
+       portArgument(VARNOLT_PROBE_STDCXX_BINARY, root.path()),
        {}},
-      {kProbeOpenssl, 0,
-       portArgument(VARNOLT_PROBE_OPENSSL_BINARY, root.path()), {}},
-      {kProbeTinyxml, 0,
-       portArgument(VARNOLT_PROBE_TINYXML_BINARY, root.path()), {}}};
+      {kProbeOpenssl,
+       0,
+       portArgument(VARNOLT_PROBE_OPENSSL_BINARY, root.path()),
+       {}},
+      {kProbeTinyxml,
+       0,
+       portArgument(VARNOLT_PROBE_TINYXML_BINARY, root.path()),
+       {}}};
   std::string consoleFile = root.file("console.txt");
   StartupResult result;
   try {

@@ -23,8 +23,7 @@ void addRunRow(Table* table, const RunRow& row) {
        std::to_string(row.load.errors), fixed(row.load.requestsPerSecond(), 0),
        fixed(row.load.p50Ms, 3), fixed(row.load.p99Ms, 3),
        orDash(row.serverCpuPer1000, 3), orDash(row.mainThreadCpuPer1000, 3),
-       orDash(row.simulatorCpuPer1000, 3),
-       mebibytes(row.peakRssKiB)});
+       orDash(row.simulatorCpuPer1000, 3), mebibytes(row.peakRssKiB)});
 }
 
 // A table for RunRows, without rows yet.
@@ -105,17 +104,16 @@ Table silentTable(const Results& results) {
 // Each system's start-ups, and what each costs over the program that loads
 // libstdc++ alone.
 Table startupTable(const Results& results) {
-  Table table({"System", "Printers", "Starts", "Median ms", "Min ms",
-               "Max ms", "Median over libstdc++ alone ms"});
+  Table table({"System", "Printers", "Starts", "Median ms", "Min ms", "Max ms",
+               "Median over libstdc++ alone ms"});
   const StartupRow* alone = findStartup(results.startup, kProbeStdcxx, 0);
   for (const StartupRow& row : results.startup.rows) {
     if (row.starts == 0) continue;
-    table.addRow({row.system, row.printers > 0 ? std::to_string(row.printers)
-                                               : "-",
-                  std::to_string(row.starts), fixed(row.medianMs, 2),
-                  fixed(row.minMs, 2), fixed(row.maxMs, 2),
-                  alone != nullptr ? fixed(row.medianMs - alone->medianMs, 2)
-                                   : "-"});
+    table.addRow(
+        {row.system, row.printers > 0 ? std::to_string(row.printers) : "-",
+         std::to_string(row.starts), fixed(row.medianMs, 2),
+         fixed(row.minMs, 2), fixed(row.maxMs, 2),
+         alone != nullptr ? fixed(row.medianMs - alone->medianMs, 2) : "-"});
   }
   return table;
 }
@@ -150,8 +148,8 @@ Report makeReport(const Settings& settings, const Results& results) {
   report.addText(
       "# Varnolt benchmark" + std::string(settings.quick ? " (quick)" : "") +
       "\n\n" + today() + ", " +
-      std::to_string(std::thread::hardware_concurrency()) +
-      " cores, " + results.cpus + ". Systems compared side by side run in " +
+      std::to_string(std::thread::hardware_concurrency()) + " cores, " +
+      results.cpus + ". Systems compared side by side run in " +
       std::to_string(settings.rounds) + " interleaved rounds each, a round " +
       fixed(settings.limits.warmupSeconds, 2) + " s of warm-up and " +
       fixed(settings.limits.measureSeconds, 2) + " s measured" +

@@ -125,10 +125,10 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   const RunRow* keyed =
       findKeyRun(results, kServiceKeyed, storage.name, printers);
   if (plain == nullptr || keyed == nullptr) return;
-  Target target = rateTarget("keyed req/s vs unkeyed, " +
-                                 std::to_string(printers) + " printers, " +
-                                 storage.name,
-                             keyed->load, plain->load, kThroughputShare);
+  Target target =
+      rateTarget("keyed req/s vs unkeyed, " + std::to_string(printers) +
+                     " printers, " + storage.name,
+                 keyed->load, plain->load, kThroughputShare);
   target.reference = storage.name == "disk";
   targets->push_back(target);
 }

@@ -165,8 +165,8 @@ bool completeHandshake(VarnoltService& service) {
 std::unique_ptr<ConnectionTemplate> ConnectionTemplate::prepare(
     const soap& listener) {
   assert(!soap_valid_socket(listener.master));
-  std::unique_ptr<ConnectionTemplate> prepared(new (std::nothrow)
-                                                   ConnectionTemplate(listener));
+  std::unique_ptr<ConnectionTemplate> prepared(
+      new (std::nothrow) ConnectionTemplate(listener));
   // A copy that failed for want of memory is left ended, no longer a copy.
   if (prepared == nullptr || prepared->context_.state != SOAP_COPY) {
     return nullptr;

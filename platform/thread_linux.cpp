@@ -100,8 +100,8 @@ ThreadStart startDetachedThread(ThreadRoutine routine, void* argument) {
 std::unique_ptr<Thread> Thread::start(ThreadRoutine routine, void* argument,
                                       int* error) {
   auto impl = std::make_unique<Impl>();
-  *error =
-      launch(routine, argument, /*pooledStack=*/false, &impl->handle, &impl->id);
+  *error = launch(routine, argument, /*pooledStack=*/false, &impl->handle,
+                  &impl->id);
   if (*error != 0) return nullptr;
   return std::unique_ptr<Thread>(new Thread(std::move(impl)));
 }

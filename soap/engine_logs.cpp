@@ -52,11 +52,10 @@ int logAndSend(soap* context, const char* bytes, size_t length) {
 }
 
 // One line of TEST.log, prefixed with the number of `socket`.
-void traceLine(SOAP_SOCKET socket, const char* format,
-               std::va_list arguments) {
+void traceLine(SOAP_SOCKET socket, const char* format, std::va_list arguments) {
   char line[1024];
-  int prefix = std::snprintf(line, sizeof line, "socket %s: ",
-                             socketNumber(socket).c_str());
+  int prefix = std::snprintf(line, sizeof line,
+                             "socket %s: ", socketNumber(socket).c_str());
   int body =
       std::vsnprintf(line + prefix, sizeof line - prefix, format, arguments);
   // A line longer than the buffer is cut to it, keeping room for its end.

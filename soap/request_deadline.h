@@ -30,8 +30,9 @@ bool installRequestDeadline(soap* listener, const ClientTimes& times);
 
 // Starts the request's time on `context` from `start`, the accept or the end
 // of the TLS handshake. On a TLS connection it also bounds the waits between
-// the parts of one TLS record. REQUIRES: installRequestDeadline() ran on the listener that
-// `context` comes from; on a TLS connection, its handshake is complete.
+// the parts of one TLS record. REQUIRES: installRequestDeadline() ran on the
+// listener that `context` comes from; on a TLS connection, its handshake is
+// complete.
 void startRequestClock(soap* context,
                        std::chrono::steady_clock::time_point start);
 

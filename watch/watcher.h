@@ -11,10 +11,10 @@ namespace watch {
 // once it follows the directory or has given up on it. Returns at once when
 // the directory cannot be followed, when following it fails, or once the stop
 // order has been put into `changes`; from then on nothing touches
-// `directoryWatch`. When the directory
-// cannot be followed, or following it fails later, writes "Error: " and the
-// system's error number on standard output, and the link gets no further
-// changes: its `following` is false from then on.
+// `directoryWatch`. When the directory cannot be followed, or following it
+// fails later, writes "Error: " and the system's error number on standard
+// output, and the link gets no further changes: its `following` is false
+// from then on.
 // REQUIRES: the link's DriverInstance is complete in instances::instanceTable,
 // and its directory stays open until this routine has returned.
 void watcherThread(void* directoryWatch);

@@ -333,8 +333,8 @@ TEST_F(ServiceHostTest, ConcurrentConnectionsHaveThreadsOfTheirOwn) {
   // While its connection is open, the thread that a line names is one of
   // the service's own, and not its main thread, which accepts.
   if (!serviceOnWindows()) {
-    const std::string tasks = "/proc/" + std::to_string(service_->pid()) +
-                              "/task/";
+    const std::string tasks =
+        "/proc/" + std::to_string(service_->pid()) + "/task/";
     for (long thread : threads) {
       EXPECT_NE(thread, service_->pid());
       EXPECT_TRUE(std::filesystem::exists(tasks + std::to_string(thread)))
