@@ -125,11 +125,10 @@ std::string oneLine(const char* text) {
 // A TLS listener's connections arrive here before their handshake, so that a
 // client that never completes it holds up only this thread, for at most the
 // handshake's time: the engine's handshake loop waits within its time-outs,
-// which are set to that time while it runs. The request's time starts anew
-// once the handshake is done. Returns false, with the connection closed,
-// when it fails.
+// which are set to that time while it runs. The request's time starts once
+// the handshake is done. Returns false, with the connection closed, when it
+// fails.
 bool completeHandshake(VarnoltService& service) {
-  if (service.ctx == nullptr) return true;
   const SOAP_SOCKET socket = service.socket;
   const int receiveTimeout = service.recv_timeout;
   const int sendTimeout = service.send_timeout;
@@ -236,8 +235,13 @@ void serveAccepted(VarnoltService& service,
     return;
   }
   giveConnection(service, connection);
-  soapbinding::startRequestClock(&service, connection.acceptedAt);
-  if (completeHandshake(service)) service.serve();
+  // Without TLS the request's time runs from the accept.
+  if (service.ctx == nullptr) {
+    soapbinding::startRequestClock(&service, connection.acceptedAt);
+  } else if (!completeHandshake(service)) {
+    return;
+  }
+  service.serve();
 }
 
 int awaitConnectionsServed(std::chrono::milliseconds limit) {

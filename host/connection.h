@@ -86,8 +86,9 @@ void serveConnection(const AcceptedConnection& connection);
 // What serveConnection() does with the service object that it has built
 // from the hand-over's template, for a routine that serves with a class
 // derived from VarnoltService: gives the service object the connection,
-// starts the request's time from the accept, completes the TLS handshake
-// when the listener speaks TLS, and serves the request. The service object
+// completes the TLS handshake when the listener speaks TLS, starts the
+// request's time (from the accept, or over TLS from the handshake's end) and
+// serves the request. The service object
 // closes the socket when it is destroyed. When the service object could not
 // be built (no memory for its copy), closes the connection unserved and
 // tells the hand-over (HandOver::outOfMemory, contextsExhausted()).
