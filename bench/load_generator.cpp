@@ -61,8 +61,8 @@ Round loadServer(int port, const std::vector<int>& printers, int clients,
   std::vector<std::unique_ptr<testing_support::TlsClient>> tls;
   if (!options.authority.empty()) {
     for (int client = 0; client < clients; ++client) {
-      tls.push_back(
-          std::make_unique<testing_support::TlsClient>(options.authority));
+      tls.push_back(std::make_unique<testing_support::TlsClient>(
+          options.authority, options.tlsVersion));
     }
   }
   // Keys never repeat within a run, across rounds and services too; the

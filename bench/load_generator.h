@@ -31,6 +31,9 @@ struct LoadOptions {
   // client that comes back does; its first request of a round shakes hands
   // in full. False: every request shakes hands in full.
   bool resume = false;
+  // Over TLS, the only protocol version the clients offer (such as
+  // TLS1_2_VERSION); 0: every version they know, which is TLS 1.3 here.
+  int tlsVersion = 0;
 };
 
 // Runs a round of `clients` threads against 127.0.0.1:`port`; client i

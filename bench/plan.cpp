@@ -1,5 +1,7 @@
 #include "bench/plan.h"
 
+#include <openssl/ssl.h>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -98,7 +100,8 @@ void compareAtScale(const Settings& settings, const Storage& storage,
 
 // The service plain and over TLS, side by side with one printer per client,
 // at 1 and at kTlsClients clients: a handshake per request is the cost, in
-// full and resumed, with an RSA key and with an ECDSA key.
+// full and resumed, with an RSA key and with an ECDSA key, and resumed by
+// clients of TLS 1.2, whose resumption skips the key exchange as well.
 void compareTls(const Settings& settings, const Storage& storage,
                 Results* results) {
   const int printers = settings.tlsClients;
@@ -120,6 +123,9 @@ void compareTls(const Settings& settings, const Storage& storage,
     contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsaResumed,
                                          storage.name, printers, clients,
                                          settings.limits, false, true));
+    contenders.push_back(serverContender(
+        *ecdsa, kServiceTls12EcdsaResumed, storage.name, printers, clients,
+        settings.limits, false, true, TLS1_2_VERSION));
   }
   compareInto(contenders, settings.rounds, &results->tlsRuns);
   noteEnded("plain service beside TLS", *plain, results);

@@ -59,6 +59,7 @@ const char kServiceTls[] = "service over TLS";
 const char kServiceTlsResumed[] = "service over TLS, resumed";
 const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
 const char kServiceTlsEcdsaResumed[] = "service over TLS, ECDSA, resumed";
+const char kServiceTls12EcdsaResumed[] = "service over TLS 1.2, ECDSA, resumed";
 const char kServiceKeyed[] = "service, keyed prints";
 const char kServiceNoPrinter[] = "service, printer not configured";
 const char kNpmEcho[] = "npm soap echo";
@@ -66,7 +67,7 @@ const char kNpmEcho[] = "npm soap echo";
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed, bool resume) {
+                          bool keyed, bool resume, int tlsVersion) {
   Contender contender;
   contender.row.system = system;
   contender.row.storage = storage;
@@ -75,7 +76,7 @@ Contender serverContender(const Deployment& deployment,
   std::vector<int> targets = deployment.printers();
   if (targets.empty()) targets.push_back(1);
   int port = deployment.port();
-  LoadOptions options{deployment.authority(), keyed, resume};
+  LoadOptions options{deployment.authority(), keyed, resume, tlsVersion};
   contender.round = [port, targets, clients, limits, options] {
     return loadServer(port, targets, clients, limits, options);
   };
@@ -90,13 +91,16 @@ std::vector<RunRow> compare(const std::vector<Contender>& contenders,
   std::vector<long> serverTicks(contenders.size(), 0);
   std::vector<long> simulatorTicks(contenders.size(), 0);
   std::vector<long> mainThreadTicks(contenders.size(), 0);
+  std::vector<long> loadTicks(contenders.size(), 0);
   for (int round = 0; round < rounds; ++round) {
     for (size_t index = 0; index < contenders.size(); ++index) {
       const Contender& contender = contenders[index];
       long server = cpuTicksOf({contender.serverPid});
       long simulators = cpuTicksOf(contender.simulatorPids);
       long mainThread = mainThreadTicksOf(contender.serverPid);
+      long load = cpuTicksOf({ownProcessId()});
       done[index].push_back(contender.round());
+      loadTicks[index] += cpuTicksOf({ownProcessId()}) - load;
       serverTicks[index] += cpuTicksOf({contender.serverPid}) - server;
       mainThreadTicks[index] +=
           mainThreadTicksOf(contender.serverPid) - mainThread;
@@ -109,10 +113,13 @@ std::vector<RunRow> compare(const std::vector<Contender>& contenders,
     row.load = summarize(done[index]);
     row.serverCpuPer1000 =
         cpuSecondsPer1000(serverTicks[index], row.load.completed);
-    // The benchmark's own main thread runs no load.
+    // The benchmark's own main thread runs no load, and a server in the
+    // benchmark's process has no load generator of its own.
     if (contenders[index].serverPid != ownProcessId()) {
       row.mainThreadCpuPer1000 =
           cpuSecondsPer1000(mainThreadTicks[index], row.load.completed);
+      row.loadCpuPer1000 =
+          cpuSecondsPer1000(loadTicks[index], row.load.completed);
     }
     if (!contenders[index].simulatorPids.empty()) {
       row.simulatorCpuPer1000 =

@@ -23,6 +23,8 @@ extern const char kServiceTls[];              // the service with a certificate
 extern const char kServiceTlsResumed[];       // the same, clients resuming
 extern const char kServiceTlsEcdsa[];         // with an ECDSA certificate
 extern const char kServiceTlsEcdsaResumed[];  // the same, clients resuming
+// The same, clients of TLS 1.2 resuming.
+extern const char kServiceTls12EcdsaResumed[];
 extern const char kServiceKeyed[];      // the service, every print with a key
 extern const char kServiceNoPrinter[];  // the service, printer not configured
 extern const char kNpmEcho[];           // the npm soap server's echo
@@ -39,6 +41,9 @@ struct RunRow {
   double simulatorCpuPer1000 = -1;  // all simulators together
   // The server's main thread alone: the service's accept loop.
   double mainThreadCpuPer1000 = -1;
+  // The load generator's clients: over TLS their own handshakes, which
+  // bound the rate of a single client as much as the server's do.
+  double loadCpuPer1000 = -1;
   long peakRssKiB = -1;  // the server's, since its start
 };
 
@@ -55,11 +60,12 @@ struct Contender {
 // The deployment's server loaded by `clients` clients spread over its
 // loaded printers (printer 1 when it has none); with `keyed`, each print
 // with a key of its own; with `resume`, each client over TLS resuming its
-// session.
+// session; with a `tlsVersion`, clients of that TLS version only.
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed = false, bool resume = false);
+                          bool keyed = false, bool resume = false,
+                          int tlsVersion = 0);
 
 // Runs `rounds` rounds of every contender in turn, so that each round of one
 // has the others idle, and sums each one's rounds up, in contender order.

@@ -23,7 +23,8 @@ void addRunRow(Table* table, const RunRow& row) {
        std::to_string(row.load.errors), fixed(row.load.requestsPerSecond(), 0),
        fixed(row.load.p50Ms, 3), fixed(row.load.p99Ms, 3),
        orDash(row.serverCpuPer1000, 3), orDash(row.mainThreadCpuPer1000, 3),
-       orDash(row.simulatorCpuPer1000, 3), mebibytes(row.peakRssKiB)});
+       orDash(row.simulatorCpuPer1000, 3), orDash(row.loadCpuPer1000, 3),
+       mebibytes(row.peakRssKiB)});
 }
 
 // A table for RunRows, without rows yet.
@@ -31,7 +32,7 @@ Table runColumns() {
   return Table({"System", "Storage", "Printers", "Clients", "Requests",
                 "Errors", "Req/s", "p50 ms", "p99 ms", "CPU s/1000 server",
                 "CPU s/1000 server main thread", "CPU s/1000 simulators",
-                "Peak RSS MiB"});
+                "CPU s/1000 load generator", "Peak RSS MiB"});
 }
 
 Table runsTable(const Results& results) {
@@ -167,7 +168,8 @@ Report makeReport(const Settings& settings, const Results& results) {
                   stallTable(results));
   report.addTable(
       "TLS against plain (a handshake per request, RSA-2048 but for the "
-      "ECDSA P-256 rows; resumed: each client resumes its previous session)",
+      "ECDSA P-256 rows; TLS 1.3 but for the TLS 1.2 rows; resumed: each "
+      "client resumes its previous session)",
       tlsTable(results));
   report.addTable(
       "Against the npm soap server (soap " +

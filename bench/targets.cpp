@@ -133,9 +133,9 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   targets->push_back(target);
 }
 
-// At `clients` clients: a client that resumes its session, with either key,
-// against plain HTTP, and an ECDSA key against an RSA key, both handshakes in
-// full, which is a reference.
+// At `clients` clients: a client that resumes its session, with either key
+// and with TLS 1.2 too, against plain HTTP, and an ECDSA key against an RSA
+// key, both handshakes in full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
   const std::vector<RunRow>& rows = results.tlsRuns;
@@ -144,6 +144,8 @@ void addTlsTargets(const Results& results, int clients,
   const RunRow* resumed = findRow(rows, kServiceTlsResumed, clients);
   const RunRow* ecdsa = findRow(rows, kServiceTlsEcdsa, clients);
   const RunRow* ecdsaResumed = findRow(rows, kServiceTlsEcdsaResumed, clients);
+  const RunRow* tls12Resumed =
+      findRow(rows, kServiceTls12EcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
   if (plain != nullptr && resumed != nullptr) {
@@ -155,6 +157,11 @@ void addTlsTargets(const Results& results, int clients,
     targets->push_back(
         rateTarget("TLS resumed req/s vs plain, ECDSA key, " + where,
                    ecdsaResumed->load, plain->load, kResumedTlsShare));
+  }
+  if (plain != nullptr && tls12Resumed != nullptr) {
+    targets->push_back(
+        rateTarget("TLS 1.2 resumed req/s vs plain, ECDSA key, " + where,
+                   tls12Resumed->load, plain->load, kResumedTlsShare));
   }
   if (full != nullptr && ecdsa != nullptr) {
     Target target =

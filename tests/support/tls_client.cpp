@@ -1,6 +1,9 @@
 #include "tests/support/tls_client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include "tests/support/loopback.h"
 
@@ -25,6 +28,12 @@ TlsExchange TlsClient::roundTrip(int port, const std::string& request,
                                  int timeoutSeconds,
                                  TlsSession* session) const {
   Connection connection(port, timeoutSeconds);
+  // As browsers and curl do: otherwise the request, written right after a
+  // resumed TLS 1.2 handshake's Finished, waits for the service's delayed
+  // acknowledgement of it, some 40 ms.
+  int noDelay = 1;
+  setsockopt(connection.descriptor(), IPPROTO_TCP, TCP_NODELAY, &noDelay,
+             sizeof noDelay);
   std::unique_ptr<SSL, void (*)(SSL*)> tls(SSL_new(context_), SSL_free);
   SSL_set_fd(tls.get(), connection.descriptor());
   SSL_set_tlsext_host_name(tls.get(), "localhost");
