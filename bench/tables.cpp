@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "bench/targets.h"
 
@@ -35,9 +36,9 @@ Table runColumns() {
                 "CPU s/1000 load generator", "Peak RSS MiB"});
 }
 
-Table runsTable(const Results& results) {
+Table runsTable(const std::vector<RunRow>& rows) {
   Table table = runColumns();
-  for (const RunRow& row : results.runs) addRunRow(&table, row);
+  for (const RunRow& row : rows) addRunRow(&table, row);
   return table;
 }
 
@@ -52,24 +53,6 @@ Table stallTable(const Results& results) {
                   (stall.held ? "" : " (not all held)");
     addRunRow(&table, with);
   }
-  return table;
-}
-
-Table tlsTable(const Results& results) {
-  Table table = runColumns();
-  for (const RunRow& row : results.tlsRuns) addRunRow(&table, row);
-  return table;
-}
-
-Table npmTable(const Results& results) {
-  Table table = runColumns();
-  for (const RunRow& row : results.npmRuns) addRunRow(&table, row);
-  return table;
-}
-
-Table keysTable(const Results& results) {
-  Table table = runColumns();
-  for (const RunRow& row : results.keyRuns) addRunRow(&table, row);
   return table;
 }
 
@@ -163,25 +146,25 @@ Report makeReport(const Settings& settings, const Results& results) {
       "Working directories: disk under " +
       settings.storages[0].parent + ", tmpfs under " +
       settings.storages[1].parent + ".");
-  report.addTable("Throughput and latency", runsTable(results));
+  report.addTable("Throughput and latency", runsTable(results.runs));
   report.addTable("Stalled printer (the other printers' load)",
                   stallTable(results));
   report.addTable(
       "TLS against plain (a handshake per request, RSA-2048 but for the "
       "ECDSA P-256 rows; TLS 1.3 but for the TLS 1.2 rows; resumed: each "
       "client resumes its previous session)",
-      tlsTable(results));
+      runsTable(results.tlsRuns));
   report.addTable(
       "Against the npm soap server (soap " +
           (results.npmSoapVersion.empty() ? std::string("?")
                                           : results.npmSoapVersion) +
           " on node, the same echo; the service answers a printer that is "
           "not configured, with no exchange)",
-      npmTable(results));
+      runsTable(results.npmRuns));
   report.addTable(
       "Idempotency keys (a fresh key with every print against none; the key "
       "journal on the same storage)",
-      keysTable(results));
+      runsTable(results.keyRuns));
   report.addTable("Silent connections", silentTable(results));
   report.addTable(
       "Start-up (from the exec to the first connect that the port accepts; "

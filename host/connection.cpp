@@ -67,15 +67,22 @@ void closeUnserved(soap* engine, SOAP_SOCKET socket) {
   engine->fclosesocket(engine, socket);
 }
 
+// Copies the fields that soap_accept() fills in for a connection, which a
+// context and an AcceptedConnection name alike.
+template <typename From, typename To>
+void copyConnectionFields(const From& from, To* to) {
+  to->socket = from.socket;
+  std::memcpy(&to->peer, &from.peer, sizeof to->peer);
+  to->peerlen = from.peerlen;
+  to->ip = from.ip;
+  std::memcpy(to->ip6, from.ip6, sizeof to->ip6);
+  to->port = from.port;
+  std::memcpy(to->host, from.host, std::strlen(from.host) + 1);
+}
+
 // Gives `service` the connection, as soap_accept() would have left it.
 void giveConnection(soap& service, const AcceptedConnection& connection) {
-  service.socket = connection.socket;
-  std::memcpy(&service.peer, &connection.peer, sizeof service.peer);
-  service.peerlen = connection.peerlen;
-  service.ip = connection.ip;
-  std::memcpy(service.ip6, connection.ip6, sizeof service.ip6);
-  service.port = connection.port;
-  std::memcpy(service.host, connection.host, std::strlen(connection.host) + 1);
+  copyConnectionFields(connection, &service);
   service.error = SOAP_OK;
   service.errmode = 0;
   service.errnum = 0;
@@ -177,14 +184,7 @@ void takeAccepted(soap* listener, const HandOver& to,
                   AcceptedConnection* connection) {
   connection->handOver = &to;
   connection->acceptedAt = std::chrono::steady_clock::now();
-  connection->socket = listener->socket;
-  std::memcpy(&connection->peer, &listener->peer, sizeof connection->peer);
-  connection->peerlen = listener->peerlen;
-  connection->ip = listener->ip;
-  std::memcpy(connection->ip6, listener->ip6, sizeof connection->ip6);
-  connection->port = listener->port;
-  std::memcpy(connection->host, listener->host,
-              std::strlen(listener->host) + 1);
+  copyConnectionFields(*listener, connection);
   // The listener forgets the connection, so that its own end never closes
   // a socket that a connection thread still uses.
   listener->socket = SOAP_INVALID_SOCKET;
