@@ -297,12 +297,14 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
       {"a negative log file size",
        R"(<configuration><appSettings><add key="logFileSize" value="-1"/>
           </appSettings></configuration>)",
-       "Could not use \"-1\" for logFileSize<@>: it must be 0 or more"},
+       "Could not convert \"-1\" of logFileSize to a number from 0 to "
+       "2147483647<@>"},
       {"no log file kept",
        R"(<configuration><Varnolt><ServerPort value="1"/>
           <LogFileCount value="0"/><Vesk1Configs/></Varnolt>
           </configuration>)",
-       "Could not use \"0\" for LogFileCount<@>: it must be 1 or more"},
+       "Could not convert \"0\" of LogFileCount to a number from 1 to "
+       "2147483647<@>"},
       {"a log file count that is no number",
        R"(<configuration><appSettings><add key="logFileCount" value="five"/>
           </appSettings></configuration>)",
@@ -315,14 +317,14 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
        R"(<configuration><appSettings>
           <add key="idempotencyKeyRetention" value="0"/>
           </appSettings></configuration>)",
-       "Could not use \"0\" for idempotencyKeyRetention<@>: it must be 1 or "
-       "more"},
+       "Could not convert \"0\" of idempotencyKeyRetention to a number from "
+       "1 to 2147483647<@>"},
       {"no idempotency key kept",
        R"(<configuration><Varnolt><ServerPort value="1"/>
           <IdempotencyKeyLimit value="-5"/><Vesk1Configs/></Varnolt>
           </configuration>)",
-       "Could not use \"-5\" for IdempotencyKeyLimit<@>: it must be 1 or "
-       "more"},
+       "Could not convert \"-5\" of IdempotencyKeyLimit to a number from 1 "
+       "to 2147483647<@>"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},
@@ -515,9 +517,8 @@ TEST(ConfigLoaderTest, BadClientLimitsEndWithTheirMessage) {
                            ? "Could not convert \"" + std::string(row.value) +
                                  "\" to target type<@>"
                            : "Could not convert \"" + std::string(row.value) +
-                                 "\" of " + row.setting +
-                                 " to a limit<@>: write a whole number from " +
-                                 row.range);
+                                 "\" of " + row.setting + " to a number from " +
+                                 row.range + "<@>");
   }
 }
 
@@ -531,7 +532,7 @@ TEST(ConfigLoaderTest, NegativeStopGracePeriodEndsWithItsMessage) {
     std::string err = service->output(Stream::kErr);
     EXPECT_TRUE(matchesWithTags(
         err, "Could not convert \"-1\" of " + std::string(setting) +
-                 " to a number of milliseconds<@>: it must be 0 or more"))
+                 " to a number from 0 to 2147483647<@>"))
         << err;
   }
 }
