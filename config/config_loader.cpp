@@ -1,13 +1,10 @@
 #include "config/config_loader.h"
 
-#include <cstdlib>
-#include <limits>
-#include <optional>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
-#include <utility>
-#include <variant>
 
+#include "config/setting_row.h"
 #include "config/xml_reader.h"
 #include "platform/console_line.h"
 
@@ -16,79 +13,15 @@ namespace {
 
 using instances::DriverInstance;
 
-enum class Presence { kOptional, kRequired };
-
-// How a setting's text becomes its value.
-enum class Kind {
-  kNumber,   // toIntegerIn(), within the row's range
-  kText,     // as it stands
-  kBoolean,  // toBoolean()
-  kOrigins,  // toAllowedOrigins()
-  kAddress,  // toServerAddress()
-};
-
-using Value = std::variant<int32_t, bool, std::string, origin::OriginList>;
-
-constexpr int32_t kLeastNumber = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMostNumber = std::numeric_limits<int32_t>::max();
 // The longest time either of a client's time-outs may be: ten minutes.
 constexpr int32_t kLongestClientTimeout = 600000;
 // The most either cap on connections may be.
 constexpr int32_t kMostConnections = 1000000;
 
-// One setting of `Target`, as both layouts name it: `key` in appSettings,
-// `element` under Varnolt (for a driver link: an attribute of its Config),
-// where it is there or not as `underVarnolt` says. Its text is read as
-// `kind` says, a number from `least` to `most`, and `store` puts the value
-// into its field. `initial` is its default, written as the file would write
-// it; null leaves the field empty (unset, or an empty text).
-template <typename Target>
-struct Setting {
-  const char* key;
-  const char* element;
-  Presence underVarnolt;
-  Kind kind;
-  const char* initial;
-  void (*store)(Target& target, Value value);
-  int32_t least = kLeastNumber;
-  int32_t most = kMostNumber;
-};
-
-void assign(int32_t& field, Value value) { field = std::get<int32_t>(value); }
-void assign(instances::AtomicInt32& field, Value value) {
-  field.store(std::get<int32_t>(value));
-}
-void assign(bool& field, Value value) { field = std::get<bool>(value); }
-void assign(std::string& field, Value value) {
-  field = std::get<std::string>(std::move(value));
-}
-void assign(std::optional<std::string>& field, Value value) {
-  field = std::get<std::string>(std::move(value));
-}
-void assign(std::optional<origin::OriginList>& field, Value value) {
-  field = std::get<origin::OriginList>(std::move(value));
-}
-
-// The field that `kPath` leads to from `object`: the object itself, a
-// member, or a member of a member.
-template <typename Object>
-Object& fieldOf(Object& object) {
-  return object;
-}
-template <auto kMember, auto... kPath, typename Object>
-auto& fieldOf(Object& object) {
-  return fieldOf<kPath...>(object.*kMember);
-}
-
-template <typename Target, auto... kPath>
-void storeAt(Target& target, Value value) {
-  assign(fieldOf<kPath...>(target), std::move(value));
-}
-
 template <auto... kPath>
-constexpr auto listenerField = &storeAt<ListenerSettings, kPath...>;
+constexpr auto listenerField = &fieldAt<ListenerSettings, kPath...>;
 template <auto... kPath>
-constexpr auto linkField = &storeAt<DriverInstance, kPath...>;
+constexpr auto linkField = &fieldAt<DriverInstance, kPath...>;
 
 // In the order the Varnolt layout reads them.
 const Setting<ListenerSettings> kListenerSettings[] = {
@@ -154,40 +87,6 @@ const Setting<DriverInstance> kLinkSettings[] = {
      "C:\\ProgramData\\ZIVAZAR1", linkField<&DriverInstance::workingDir>},
 };
 
-template <typename Target>
-Value valueOf(const Setting<Target>& row, const std::string& text,
-              const char* name) {
-  switch (row.kind) {
-    case Kind::kNumber:
-      return toIntegerIn(text, name, row.least, row.most);
-    case Kind::kText:
-      return text;
-    case Kind::kBoolean:
-      return toBoolean(text, name);
-    case Kind::kOrigins:
-      return toAllowedOrigins(text, name);
-    case Kind::kAddress:
-      return toServerAddress(text, name);
-  }
-  std::abort();
-}
-
-// Reads `text`, the value of `row`'s setting, into its field of `target`,
-// naming the setting as `name` when the text is wrong.
-template <typename Target>
-void read(const Setting<Target>& row, const std::string& text, const char* name,
-          Target& target) {
-  row.store(target, valueOf(row, text, name));
-}
-
-// Gives each field of `target` that `table` has a default for its default.
-template <typename Target, std::size_t kRows>
-void setDefaults(const Setting<Target> (&table)[kRows], Target& target) {
-  for (const Setting<Target>& row : table) {
-    if (row.initial != nullptr) read(row, row.initial, row.key, target);
-  }
-}
-
 // A driver link at the defaults, before the file's settings are read.
 DriverInstance defaultLink() {
   DriverInstance link(0, "", "", 0);
@@ -202,7 +101,7 @@ bool readKey(const Setting<Target> (&table)[kRows], const std::string& key,
              const TiXmlElement& setting, Target& target) {
   for (const Setting<Target>& row : table) {
     if (key != row.key) continue;
-    read(row, requiredAttribute(setting, "value"), row.key, target);
+    readSetting(row, requiredAttribute(setting, "value"), row.key, target);
     return true;
   }
   return false;
@@ -260,7 +159,8 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
             ? &requiredChild(varnolt, row.element, "Varnolt")
             : varnolt.FirstChildElement(row.element);
     if (element == nullptr) continue;
-    read(row, requiredAttribute(*element, "value"), row.element, listener);
+    readSetting(row, requiredAttribute(*element, "value"), row.element,
+                listener);
   }
   if (const char* element =
           missingTlsHalf(listener.tls, "ServerCertificate", "ServerKey")) {
@@ -274,9 +174,10 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
     DriverInstance link = defaultLink();
     for (const Setting<DriverInstance>& row : kLinkSettings) {
       if (row.underVarnolt == Presence::kRequired) {
-        read(row, requiredAttribute(config, row.element), row.element, link);
+        readSetting(row, requiredAttribute(config, row.element), row.element,
+                    link);
       } else if (const char* text = config.Attribute(row.element)) {
-        read(row, text, row.element, link);
+        readSetting(row, text, row.element, link);
       }
     }
     storeInstance(link, listener.serverPort, table);

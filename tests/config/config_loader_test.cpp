@@ -1,5 +1,8 @@
-// The configuration loader as the service runs it: a configuration file in a
-// temporary directory, the real binary, its console lines and exit status.
+// The configuration loader: the defaults it starts from and, as the service
+// runs it, a configuration file in a temporary directory, the real binary,
+// its console lines and exit status.
+#include "config/config_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -475,6 +478,27 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
                  : " to an IPv4 address<@>: write four numbers from 0 to 255 "
                    "separated by dots, such as 127.0.0.1"));
   }
+}
+
+// The defaults as docs/configuration.md gives them, for a file that sets
+// none of these settings.
+TEST(ConfigLoaderTest, ListenerSettingsStartAtTheirDocumentedDefaults) {
+  const config::ListenerSettings settings = config::defaultListenerSettings();
+  EXPECT_EQ(settings.serverPort, 0);
+  EXPECT_FALSE(settings.tls.certificateFile);
+  EXPECT_FALSE(settings.tls.keyFile);
+  EXPECT_FALSE(settings.access.allowedOrigins);
+  EXPECT_EQ(settings.access.serverAddress, "");
+  EXPECT_EQ(settings.limits.requestTimeout, 10000);
+  EXPECT_EQ(settings.limits.handshakeTimeout, 10000);
+  EXPECT_EQ(settings.limits.maxConnections, 1024);
+  EXPECT_EQ(settings.limits.maxConnectionsPerAddress, 256);
+  EXPECT_EQ(settings.logs.fileSize, 10485760);
+  EXPECT_EQ(settings.logs.fileCount, 5);
+  EXPECT_TRUE(settings.logs.receipts);
+  EXPECT_EQ(settings.keys.retentionSeconds, 86400);
+  EXPECT_EQ(settings.keys.maxKeys, 100000);
+  EXPECT_EQ(settings.stopGracePeriod, 30000);
 }
 
 TEST(ConfigLoaderTest, ClientLimitsTakeEffectInAppSettings) {
