@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "bench/echo_service.h"
+#include "config/config_loader.h"
 #include "host/connection.h"
+#include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
 #include "soap/socket_number.h"
 #include "soapH.h"
@@ -42,7 +44,10 @@ int main(int argc, char** argv) {
   }
   static soap listener;
   soap_init(&listener);
-  soapbinding::configureListener(&listener);
+  // The service's engine at its defaults, as a configuration that sets none.
+  const config::ListenerSettings settings = config::defaultListenerSettings();
+  soapbinding::configureListener(&listener, settings.limits);
+  soapbinding::configureEngineLogs(settings.logs);
   static const std::unique_ptr<host::ConnectionTemplate> connectionTemplate =
       host::ConnectionTemplate::prepare(listener);
   if (connectionTemplate == nullptr) return 1;

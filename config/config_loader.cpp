@@ -1,8 +1,10 @@
 #include "config/config_loader.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
+#include "config/setting_row.h"
 #include "config/xml_reader.h"
 #include "platform/console_line.h"
 
@@ -11,124 +13,85 @@ namespace {
 
 using instances::DriverInstance;
 
-enum class Presence { kOptional, kRequired };
+// The longest time either of a client's time-outs may be: ten minutes.
+constexpr int32_t kLongestClientTimeout = 600000;
+// The most either cap on connections may be.
+constexpr int32_t kMostConnections = 1000000;
 
-// One setting of `Target`, as both layouts name it: `key` in appSettings,
-// `element` under Varnolt (for a driver link: an attribute of its Config),
-// where it is there or not as `underVarnolt` says. `read` converts its value
-// text into its field, naming the setting as `name` when the text is wrong.
-template <typename Target>
-struct Setting {
-  const char* key;
-  const char* element;
-  Presence underVarnolt;
-  void (*read)(Target& target, const std::string& text, const char* name);
-};
-
-// A stop that waits for ever is no stop, so the grace has no -1 for "no
-// limit" as the driver's time-out has.
-int32_t toGracePeriod(const std::string& text, const char* settingName) {
-  int32_t milliseconds = toInteger(text);
-  if (milliseconds < 0) {
-    failReading("Could not convert \"" + text + "\" of " + settingName +
-                    " to a number of milliseconds",
-                __FILE__, __LINE__, ": it must be 0 or more");
-  }
-  return milliseconds;
-}
+template <auto... kPath>
+constexpr auto listenerField = &fieldAt<ListenerSettings, kPath...>;
+template <auto... kPath>
+constexpr auto linkField = &fieldAt<DriverInstance, kPath...>;
 
 // In the order the Varnolt layout reads them.
 const Setting<ListenerSettings> kListenerSettings[] = {
-    {"serverPort", "ServerPort", Presence::kRequired,
-     [](ListenerSettings& listener, const std::string& text, const char*) {
-       listener.serverPort = toInteger(text);
-     }},
-    {"serverCertificate", "ServerCertificate", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char*) {
-       listener.tls.certificateFile = text;
-     }},
-    {"serverKey", "ServerKey", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char*) {
-       listener.tls.keyFile = text;
-     }},
-    {"allowedOrigins", "AllowedOrigins", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.access.allowedOrigins = toAllowedOrigins(text, name);
-     }},
-    {"serverAddress", "ServerAddress", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.access.serverAddress = toServerAddress(text, name);
-     }},
-    {"requestTimeout", "RequestTimeout", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.limits.requestTimeout =
-           toLimit(text, name, 1, kLongestClientTimeout);
-     }},
-    {"handshakeTimeout", "HandshakeTimeout", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.limits.handshakeTimeout =
-           toLimit(text, name, 1, kLongestClientTimeout);
-     }},
-    {"maxConnections", "MaxConnections", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.limits.maxConnections =
-           toLimit(text, name, 1, kMostConnections);
-     }},
+    {"serverPort", "ServerPort", Presence::kRequired, Kind::kNumber, "0",
+     listenerField<&ListenerSettings::serverPort>},
+    {"serverCertificate", "ServerCertificate", Presence::kOptional, Kind::kText,
+     nullptr,
+     listenerField<&ListenerSettings::tls, &TlsSettings::certificateFile>},
+    {"serverKey", "ServerKey", Presence::kOptional, Kind::kText, nullptr,
+     listenerField<&ListenerSettings::tls, &TlsSettings::keyFile>},
+    {"allowedOrigins", "AllowedOrigins", Presence::kOptional, Kind::kOrigins,
+     nullptr,
+     listenerField<&ListenerSettings::access, &AccessSettings::allowedOrigins>},
+    {"serverAddress", "ServerAddress", Presence::kOptional, Kind::kAddress,
+     nullptr,
+     listenerField<&ListenerSettings::access, &AccessSettings::serverAddress>},
+    {"requestTimeout", "RequestTimeout", Presence::kOptional, Kind::kNumber,
+     "10000",
+     listenerField<&ListenerSettings::limits, &ClientLimits::requestTimeout>, 1,
+     kLongestClientTimeout},
+    {"handshakeTimeout", "HandshakeTimeout", Presence::kOptional, Kind::kNumber,
+     "10000",
+     listenerField<&ListenerSettings::limits, &ClientLimits::handshakeTimeout>,
+     1, kLongestClientTimeout},
+    {"maxConnections", "MaxConnections", Presence::kOptional, Kind::kNumber,
+     "1024",
+     listenerField<&ListenerSettings::limits, &ClientLimits::maxConnections>, 1,
+     kMostConnections},
     {"maxConnectionsPerAddress", "MaxConnectionsPerAddress",
-     Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.limits.maxConnectionsPerAddress =
-           toLimit(text, name, 1, kMostConnections);
-     }},
-    {"logFileSize", "LogFileSize", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.logs.fileSize = toIntegerAtLeast(text, 0, name);
-     }},
-    {"logFileCount", "LogFileCount", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.logs.fileCount = toIntegerAtLeast(text, 1, name);
-     }},
-    {"logReceipts", "LogReceipts", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.logs.receipts = toBoolean(text, name);
-     }},
+     Presence::kOptional, Kind::kNumber, "256",
+     listenerField<&ListenerSettings::limits,
+                   &ClientLimits::maxConnectionsPerAddress>,
+     1, kMostConnections},
+    {"logFileSize", "LogFileSize", Presence::kOptional, Kind::kNumber,
+     "10485760", listenerField<&ListenerSettings::logs, &LogSettings::fileSize>,
+     0},
+    {"logFileCount", "LogFileCount", Presence::kOptional, Kind::kNumber, "5",
+     listenerField<&ListenerSettings::logs, &LogSettings::fileCount>, 1},
+    {"logReceipts", "LogReceipts", Presence::kOptional, Kind::kBoolean, "true",
+     listenerField<&ListenerSettings::logs, &LogSettings::receipts>},
     {"idempotencyKeyRetention", "IdempotencyKeyRetention", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.keys.retentionSeconds = toIntegerAtLeast(text, 1, name);
-     }},
+     Kind::kNumber, "86400",
+     listenerField<&ListenerSettings::keys, &KeySettings::retentionSeconds>, 1},
     {"idempotencyKeyLimit", "IdempotencyKeyLimit", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.keys.maxKeys = toIntegerAtLeast(text, 1, name);
-     }},
-    {"stopGracePeriod", "StopGracePeriod", Presence::kOptional,
-     [](ListenerSettings& listener, const std::string& text, const char* name) {
-       listener.stopGracePeriod = toGracePeriod(text, name);
-     }},
+     Kind::kNumber, "100000",
+     listenerField<&ListenerSettings::keys, &KeySettings::maxKeys>, 1},
+    // A stop that waits for ever is no stop, so the grace has no -1 for "no
+    // limit" as the driver's time-out has.
+    {"stopGracePeriod", "StopGracePeriod", Presence::kOptional, Kind::kNumber,
+     "30000", listenerField<&ListenerSettings::stopGracePeriod>, 0},
 };
 
-// In the order the Varnolt layout reads a Config's attributes.
+// In the order the Varnolt layout reads a Config's attributes. The defaults
+// are those of the one driver link of appSettings.
 const Setting<DriverInstance> kLinkSettings[] = {
-    {"vesk1Password", "vesk1Password", Presence::kRequired,
-     [](DriverInstance& link, const std::string& text, const char*) {
-       link.password = text;
-     }},
-    {"vesk1WaitTimeout", "vesk1WaitTimeout", Presence::kRequired,
-     [](DriverInstance& link, const std::string& text, const char*) {
-       link.waitTimeout.store(toInteger(text));
-     }},
-    {"comPort", "comPort", Presence::kRequired,
-     [](DriverInstance& link, const std::string& text, const char*) {
-       link.comPort = toInteger(text);
-     }},
-    {"workingDir", "workingDir", Presence::kRequired,
-     [](DriverInstance& link, const std::string& text, const char*) {
-       link.workingDir = text;
-     }},
+    {"vesk1Password", "vesk1Password", Presence::kRequired, Kind::kText, "",
+     linkField<&DriverInstance::password>},
+    {"vesk1WaitTimeout", "vesk1WaitTimeout", Presence::kRequired, Kind::kNumber,
+     "60000", linkField<&DriverInstance::waitTimeout>},
+    {"comPort", "comPort", Presence::kRequired, Kind::kNumber, "1",
+     linkField<&DriverInstance::comPort>},
+    {"workingDir", "workingDir", Presence::kRequired, Kind::kText,
+     "C:\\ProgramData\\ZIVAZAR1", linkField<&DriverInstance::workingDir>},
 };
 
-// The one driver link of appSettings before its keys are read.
-DriverInstance appSettingsLink() {
-  return DriverInstance(1, "C:\\ProgramData\\ZIVAZAR1", "", 60000);
+// A driver link at the defaults, before the file's settings are read.
+DriverInstance defaultLink() {
+  DriverInstance link(0, "", "", 0);
+  setDefaults(kLinkSettings, link);
+  return link;
 }
 
 // Reads the "value" of `setting` into `target` when `key` is one of
@@ -138,7 +101,7 @@ bool readKey(const Setting<Target> (&table)[kRows], const std::string& key,
              const TiXmlElement& setting, Target& target) {
   for (const Setting<Target>& row : table) {
     if (key != row.key) continue;
-    row.read(target, requiredAttribute(setting, "value"), row.key);
+    readSetting(row, requiredAttribute(setting, "value"), row.key, target);
     return true;
   }
   return false;
@@ -173,7 +136,7 @@ const char* missingTlsHalf(const TlsSettings& tls, const char* certificateName,
 void loadAppSettings(const TiXmlElement& appSettings,
                      ListenerSettings& listener,
                      instances::InstanceTable& table) {
-  DriverInstance link = appSettingsLink();
+  DriverInstance link = defaultLink();
   forEachChildElement(appSettings, [&](const TiXmlElement& setting) {
     std::string key = requiredAttribute(setting, "key");
     if (!readKey(kListenerSettings, key, setting, listener)) {
@@ -196,7 +159,8 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
             ? &requiredChild(varnolt, row.element, "Varnolt")
             : varnolt.FirstChildElement(row.element);
     if (element == nullptr) continue;
-    row.read(listener, requiredAttribute(*element, "value"), row.element);
+    readSetting(row, requiredAttribute(*element, "value"), row.element,
+                listener);
   }
   if (const char* element =
           missingTlsHalf(listener.tls, "ServerCertificate", "ServerKey")) {
@@ -205,14 +169,15 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
   const TiXmlElement& configs =
       requiredChild(varnolt, "Vesk1Configs", "Varnolt");
   forEachChildElement(configs, [&](const TiXmlElement& config) {
-    // Every required row sets its field; the field of an optional attribute
-    // that is absent keeps its value here.
-    DriverInstance link(0, "", "", 0);
+    // Every required row sets its field; an optional attribute that is
+    // absent leaves its default.
+    DriverInstance link = defaultLink();
     for (const Setting<DriverInstance>& row : kLinkSettings) {
       if (row.underVarnolt == Presence::kRequired) {
-        row.read(link, requiredAttribute(config, row.element), row.element);
+        readSetting(row, requiredAttribute(config, row.element), row.element,
+                    link);
       } else if (const char* text = config.Attribute(row.element)) {
-        row.read(link, text, row.element);
+        readSetting(row, text, row.element, link);
       }
     }
     storeInstance(link, listener.serverPort, table);
@@ -221,8 +186,15 @@ void loadVarnolt(const TiXmlElement& varnolt, ListenerSettings& listener,
 
 }  // namespace
 
+ListenerSettings defaultListenerSettings() {
+  ListenerSettings listener{};
+  setDefaults(kListenerSettings, listener);
+  return listener;
+}
+
 void loadConfiguration(const std::string& fileName, ListenerSettings& listener,
                        instances::InstanceTable& table) {
+  listener = defaultListenerSettings();
   TiXmlDocument document;
   loadDocument(document, fileName.c_str());
   const TiXmlElement& configuration =

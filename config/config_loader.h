@@ -9,16 +9,7 @@
 //     any number of driver links, every link setting required.
 // Every setting is one row of the loader's tables: its appSettings key, its
 // element under Varnolt (for a link setting: its attribute of each Config),
-// and how its text is read into its field. Beside the port, the listener may
-// have a TLS identity (tls_settings.h: serverCertificate and serverKey) and
-// narrow who may print (access_settings.h: allowedOrigins and
-// serverAddress), bound what one client may take (client_limits.h:
-// requestTimeout, handshakeTimeout, maxConnections and
-// maxConnectionsPerAddress), bound and keep private the engine's logs
-// (log_settings.h: logFileSize, logFileCount and logReceipts), keep the
-// print calls' idempotency keys for another time or number (key_settings.h:
-// idempotencyKeyRetention and idempotencyKeyLimit), and give an orderly
-// stop its grace (stopGracePeriod), each optional in both layouts.
+// its default, its range and its field. docs/configuration.md lists them.
 // Writes one line to standard output for each driver link it stores.
 #ifndef CONFIG_CONFIG_LOADER_H_
 #define CONFIG_CONFIG_LOADER_H_
@@ -37,28 +28,34 @@
 namespace config {
 
 constexpr char kConfigFileName[] = "Varnolt.exe.config";
+// The journal of the print calls' idempotency keys, in the data folder.
+constexpr char kKeyJournalFileName[] = "Varnolt.keys";
 
 // The most driver links a configuration may hold.
 constexpr std::size_t kMaxInstances = 64;
 
-// What the configuration says of the listener. Main thread only, like the
-// loader.
+// What the configuration says of the listener, each field set from its row
+// of the loader's table. Main thread only, like the loader.
 struct ListenerSettings {
-  // TCP port of the SOAP listener; 0 unless the configuration sets it.
-  int32_t serverPort = 0;
+  // TCP port of the SOAP listener.
+  int32_t serverPort;
   TlsSettings tls;
   AccessSettings access;
   ClientLimits limits;
   KeySettings keys;
   LogSettings logs;
-  // Milliseconds an orderly stop waits at most for the calls in progress
-  // (stopGracePeriod, optional, 0 or more).
-  int32_t stopGracePeriod = 30000;
+  // Milliseconds an orderly stop waits at most for the calls in progress.
+  int32_t stopGracePeriod;
 };
 
+// Every listener setting at its default, as a configuration that gives none
+// of them has it. Any thread.
+ListenerSettings defaultListenerSettings();
+
 // Loads the configuration from `fileName`, which its failure messages name
-// as it is given. REQUIRES: `table` is empty and `listener` holds
-// its initial values; main thread, before any other thread starts.
+// as it is given, into `listener`, every setting that the file does not
+// give at its default, and `table`. REQUIRES: `table` is empty; main
+// thread, before any other thread starts.
 // Throws std::runtime_error with the full message text at the first failure,
 // which includes a certificate without its key or a key without its
 // certificate; lines already written for earlier driver links stay written.

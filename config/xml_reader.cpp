@@ -109,12 +109,14 @@ int32_t toInteger(const std::string& text) {
   return value;
 }
 
-int32_t toIntegerAtLeast(const std::string& text, int32_t least,
-                         const char* settingName) {
+int32_t toIntegerIn(const std::string& text, const char* settingName,
+                    int32_t least, int32_t most) {
   int32_t value = toInteger(text);
-  if (value < least) {
-    failReading("Could not use \"" + text + "\" for " + settingName, __FILE__,
-                __LINE__, ": it must be " + std::to_string(least) + " or more");
+  if (value < least || value > most) {
+    fail("Could not convert \"" + text + "\" of " + settingName +
+             " to a number from " + std::to_string(least) + " to " +
+             std::to_string(most),
+         __LINE__);
   }
   return value;
 }

@@ -42,11 +42,11 @@ std::string requiredAttribute(const TiXmlElement& element, const char* name);
 int32_t toInteger(const std::string& text);
 
 // Converts `text` as toInteger() does, for the setting `settingName` whose
-// value must be `least` or more. Throws "Could not use \"<text>\" for
-// <settingName>" with what it must be when it is less, and toInteger()'s
-// message when it is no number.
-int32_t toIntegerAtLeast(const std::string& text, int32_t least,
-                         const char* settingName);
+// value must lie from `least` to `most`. Throws "Could not convert
+// \"<text>\" of <settingName> to a number from <least> to <most>" when it
+// lies outside, and toInteger()'s message when it is no number.
+int32_t toIntegerIn(const std::string& text, const char* settingName,
+                    int32_t least, int32_t most);
 
 // Calls `visit` for each child element of `parent` in document order,
 // skipping comments, text and declarations. Throws "Type is unsupported" at

@@ -28,8 +28,12 @@ int64_t KeyJournal::systemClock() {
       .count();
 }
 
-KeyJournal::KeyJournal(std::string path, KeyLimits limits, Clock clock)
-    : path_(std::move(path)), limits_(limits), clock_(std::move(clock)) {
+KeyJournal::KeyJournal(std::string path, int64_t retentionSeconds,
+                       std::size_t maxKeys, Clock clock)
+    : path_(std::move(path)),
+      retentionSeconds_(retentionSeconds),
+      maxKeys_(maxKeys),
+      clock_(std::move(clock)) {
   load();
 }
 
@@ -114,7 +118,7 @@ void KeyJournal::erase(Entries::iterator entry) {
 // and less than a second longer.
 bool KeyJournal::expired(const Entry& entry, int64_t now) const {
   return entry.state != State::kRunning &&
-         now - entry.firstSeen > limits_.retentionSeconds;
+         now - entry.firstSeen > retentionSeconds_;
 }
 
 // Keys are in the order they were first seen, so the expired ones come
@@ -135,7 +139,7 @@ void KeyJournal::forgetExpired(int64_t now) {
 std::vector<std::string> KeyJournal::forgetOverLimit() {
   std::vector<std::string> forgotten;
   auto entry = entries_.begin();
-  while (entries_.size() > limits_.maxKeys && entry != entries_.end()) {
+  while (entries_.size() > maxKeys_ && entry != entries_.end()) {
     auto next = std::next(entry);
     if (entry->state != State::kRunning) {
       forgotten.push_back(entry->key);

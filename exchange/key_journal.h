@@ -31,11 +31,6 @@ class RegularFile;
 
 namespace exchange {
 
-struct KeyLimits {
-  int64_t retentionSeconds = 24 * 60 * 60;
-  std::size_t maxKeys = 100000;
-};
-
 // What the journal held when it was opened.
 struct JournalLoad {
   bool found = false;            // the file existed
@@ -51,12 +46,14 @@ class KeyJournal final {
   using Clock = std::function<int64_t()>;
   static int64_t systemClock();
 
-  // Opens the journal at `path`. A missing file is an empty journal, created
-  // with the first key. A print that was still running when the process
-  // that wrote the file ended is now interrupted. Throws std::runtime_error
-  // with the message when the file exists but cannot be read, or holds
-  // something else than a journal.
-  KeyJournal(std::string path, KeyLimits limits, Clock clock = systemClock);
+  // Opens the journal at `path`, which keeps each key `retentionSeconds`
+  // after it was first seen and no more than `maxKeys` keys at once. A
+  // missing file is an empty journal, created with the first key. A print that
+  // was still running when the process that wrote the file ended is now
+  // interrupted. Throws std::runtime_error with the message when the file
+  // exists but cannot be read, or holds something else than a journal.
+  KeyJournal(std::string path, int64_t retentionSeconds, std::size_t maxKeys,
+             Clock clock = systemClock);
   ~KeyJournal();
   KeyJournal(const KeyJournal&) = delete;
   KeyJournal& operator=(const KeyJournal&) = delete;
@@ -118,7 +115,8 @@ class KeyJournal final {
   bool rewrite();
 
   const std::string path_;
-  const KeyLimits limits_;
+  const int64_t retentionSeconds_;
+  const std::size_t maxKeys_;
   const Clock clock_;
   JournalLoad loaded_;
 

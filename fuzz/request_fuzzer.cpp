@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "config/config_loader.h"
 #include "exchange/key_journal.h"
 #include "fuzz/scratch_directory.h"
 #include "host/connection.h"
@@ -29,6 +30,7 @@
 #include "origin/web_origin.h"
 #include "platform/event.h"
 #include "soap/cross_origin.h"
+#include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
 #include "soapH.h"
 #include "tools/driver_simulator/driver_link.h"
@@ -117,8 +119,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // of scratchDirectory() registered, and before static destruction.
   std::atexit(stopPrinter);
   startDriver(workingDir);
+  const config::ListenerSettings settings = config::defaultListenerSettings();
   exchange::keyJournal = new exchange::KeyJournal(
-      fuzzing::scratchDirectory() + "/Varnolt.keys", exchange::KeyLimits{});
+      fuzzing::scratchDirectory() + "/" + config::kKeyJournalFileName,
+      settings.keys.retentionSeconds,
+      static_cast<std::size_t>(settings.keys.maxKeys));
 
   listener = soap_new();
   // Installed before the service's own set-up, so that hooks of its own
@@ -126,7 +131,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   listener->frecv = receiveInput;
   listener->fsend = discardOutput;
   listener->fpoll = alwaysReady;
-  soapbinding::configureListener(listener);
+  soapbinding::configureListener(listener, settings.limits);
+  soapbinding::configureEngineLogs(settings.logs);
   std::string badItem;
   std::string problem;
   static const std::optional<origin::OriginList> allowed =

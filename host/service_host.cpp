@@ -196,11 +196,10 @@ SOAP_SOCKET bindListener(soap& listener, const char* address, int port) {
   }
 }
 
-constexpr char kKeyJournalFile[] = "Varnolt.keys";
-
 // What the key journal's opening found that an operator should know.
 void reportKeyJournal(const exchange::JournalLoad& loaded) {
-  std::string journal = std::string("Key journal ") + kKeyJournalFile + ": ";
+  std::string journal =
+      std::string("Key journal ") + config::kKeyJournalFileName + ": ";
   if (loaded.ignoredBytes > 0) {
     platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
                                " bytes after the last whole record ignored");
@@ -307,10 +306,9 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
     failStartUp(failure);
   }
   try {
-    exchange::KeyLimits limits;
-    limits.retentionSeconds = settings.keys.retentionSeconds;
-    limits.maxKeys = static_cast<std::size_t>(settings.keys.maxKeys);
-    exchange::keyJournal = new exchange::KeyJournal(kKeyJournalFile, limits);
+    exchange::keyJournal = new exchange::KeyJournal(
+        config::kKeyJournalFileName, settings.keys.retentionSeconds,
+        static_cast<std::size_t>(settings.keys.maxKeys));
   } catch (const std::exception& failure) {
     failStartUp(failure);
   }
@@ -328,9 +326,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   static soap listener;
   soap_init(&listener);
   const config::ClientLimits& limits = settings.limits;
-  soapbinding::configureListener(
-      &listener, {std::chrono::milliseconds(limits.requestTimeout),
-                  std::chrono::milliseconds(limits.handshakeTimeout)});
+  soapbinding::configureListener(&listener, limits);
   soapbinding::configureEngineLogs(settings.logs);
   exchange::showReceiptsOnConsole(settings.logs.receipts);
   if (settings.tls.enabled()) {

@@ -22,16 +22,17 @@ namespace platform {
 
 struct RotationLimits {
   // The size past which the file is rotated; 0 never rotates it.
-  std::int64_t maxBytes = 10 * 1024 * 1024;
+  std::int64_t maxBytes;
   // How many files of the log are kept, NAME itself included: NAME.1 to
   // NAME.(keptFiles - 1) beside it. 1 keeps NAME alone, begun anew when full.
-  int keptFiles = 5;
+  int keptFiles;
 };
 
 class RotatingFile final {
  public:
   // `name` is the file's path; `text` opens it in the system's text mode,
-  // otherwise its bytes are written as they stand. Nothing is opened yet.
+  // otherwise its bytes are written as they stand. Nothing is opened yet,
+  // and until setLimits() the file is never rotated.
   RotatingFile(std::string name, bool text);
   ~RotatingFile();
   RotatingFile(const RotatingFile&) = delete;
@@ -58,9 +59,9 @@ class RotatingFile final {
   const bool text_;
   const char* const mode_;
   std::mutex mutex_;
-  RotationLimits limits_;      // guarded by mutex_
-  std::FILE* file_ = nullptr;  // guarded by mutex_
-  std::int64_t size_ = 0;      // guarded by mutex_; the open file's size
+  RotationLimits limits_{0, 1};  // guarded by mutex_
+  std::FILE* file_ = nullptr;    // guarded by mutex_
+  std::int64_t size_ = 0;        // guarded by mutex_; the open file's size
 };
 
 }  // namespace platform

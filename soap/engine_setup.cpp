@@ -19,7 +19,7 @@ constexpr int kMaxKeepAlive = 100;
 
 }  // namespace
 
-void configureListener(soap* listener, const ClientTimes& times) {
+void configureListener(soap* listener, const config::ClientLimits& limits) {
   listener->send_timeout = kSocketTimeoutSeconds;
   listener->recv_timeout = kSocketTimeoutSeconds;
   listener->max_keep_alive = kMaxKeepAlive;
@@ -32,7 +32,7 @@ void configureListener(soap* listener, const ClientTimes& times) {
   // Without memory for the hooks' state the service would run with the
   // engine's own HTTP behaviour, which is not the service's.
   // The request's time wraps the engine's own receiving, under the logs.
-  if (!installRequestDeadline(listener, times) ||
+  if (!installRequestDeadline(listener, limits) ||
       !installEngineLogs(listener) || !installReplyHead(listener) ||
       !installRequestHead(listener) || !installFaultReplies(listener)) {
     std::abort();

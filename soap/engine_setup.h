@@ -3,18 +3,20 @@
 #ifndef SOAP_ENGINE_SETUP_H_
 #define SOAP_ENGINE_SETUP_H_
 
-#include "soap/request_deadline.h"
-
 struct soap;
+
+namespace config {
+struct ClientLimits;
+}  // namespace config
 
 namespace soapbinding {
 
 // Applies the listener settings (time-outs, keep-alive limit, the listening
-// socket's option, the times a client has) and installs the service's engine
-// hooks. Aborts the process when the engine has no memory for the hooks'
-// state. REQUIRES: soap_init() has run on `listener`; main thread, before
-// the bind.
-void configureListener(soap* listener, const ClientTimes& times = {});
+// socket's option, the times a client has of `limits`) and installs the
+// service's engine hooks. Aborts the process when the engine has no memory for
+// the hooks' state. REQUIRES: soap_init() has run on `listener`; main thread,
+// before the bind.
+void configureListener(soap* listener, const config::ClientLimits& limits);
 
 }  // namespace soapbinding
 

@@ -14,8 +14,8 @@ void deleteState(soap*, soap_plugin* plugin) {
   delete static_cast<HookState*>(plugin->data);
 }
 
-// A copied context keeps the engine functions, the allowed origins and the
-// client times, and starts with no request in progress.
+// A copied context keeps the engine functions, the allowed origins and what
+// a client may take, and starts with no request in progress.
 int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   const auto* originalState = static_cast<HookState*>(original->data);
   // The engine reports a copy that fails for want of memory.
@@ -23,7 +23,7 @@ int copyState(soap*, soap_plugin* copy, soap_plugin* original) {
   if (state == nullptr) return SOAP_EOM;
   state->engine = originalState->engine;
   state->allowedOrigins = originalState->allowedOrigins;
-  state->times = originalState->times;
+  state->limits = originalState->limits;
   copy->data = state;
   return SOAP_OK;
 }

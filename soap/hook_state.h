@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "config/client_limits.h"
 #include "soap/head_filter.h"
-#include "soap/request_deadline.h"
 
 struct soap;
 
@@ -60,8 +60,8 @@ struct HookState {
   // absent, its text (as shown on the console when refused).
   OriginVerdict originVerdict = OriginVerdict::kAbsent;
   std::string requestOrigin;
-  // The times a client has; set on the listener and copied.
-  ClientTimes times;
+  // What a client may take; set on the listener and copied.
+  config::ClientLimits limits{};
   // When the request must have arrived, from the accept or the end of the
   // handshake; set on the context that serves, and not copied.
   std::chrono::steady_clock::time_point requestDeadline = kNoDeadline;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/client_limits.h"
 #include "soap/engine_logs.h"
 #include "soap/hook_state.h"
 #include "stdsoap2.h"
@@ -59,7 +60,7 @@ size_t receiveBeforeDeadline(soap* context, char* buffer, size_t length) {
       Clock::now() >= state.requestDeadline) {
     state.requestOverdue = true;
     trace(context, "Request not complete within %lld ms, connection closed",
-          static_cast<long long>(state.times.request.count()));
+          static_cast<long long>(state.limits.requestTimeout));
   }
   return count;
 }
@@ -81,10 +82,11 @@ long boundWaitBeforeRead(BIO* bio, int operation, const char*, size_t, int,
 
 }  // namespace
 
-bool installRequestDeadline(soap* listener, const ClientTimes& times) {
+bool installRequestDeadline(soap* listener,
+                            const config::ClientLimits& limits) {
   HookState* state = attachHookState(listener);
   if (state == nullptr) return false;
-  state->times = times;
+  state->limits = limits;
   state->engine.receiveUntimed = listener->frecv;
   listener->frecv = receiveBeforeDeadline;
   return true;
@@ -92,7 +94,7 @@ bool installRequestDeadline(soap* listener, const ClientTimes& times) {
 
 void startRequestClock(soap* context, Clock::time_point start) {
   HookState& state = hookState(context);
-  state.requestDeadline = start + state.times.request;
+  state.requestDeadline = start + milliseconds(state.limits.requestTimeout);
   state.requestOverdue = false;
   if (context->ssl != nullptr) {
     BIO* socketBio = SSL_get_rbio(context->ssl);
@@ -102,7 +104,7 @@ void startRequestClock(soap* context, Clock::time_point start) {
 }
 
 std::chrono::milliseconds handshakeTime(soap* context) {
-  return hookState(context).times.handshake;
+  return milliseconds(hookState(context).limits.handshakeTimeout);
 }
 
 }  // namespace soapbinding

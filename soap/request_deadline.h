@@ -13,20 +13,20 @@
 
 struct soap;
 
+namespace config {
+struct ClientLimits;
+}  // namespace config
+
 namespace soapbinding {
 
-struct ClientTimes {
-  std::chrono::milliseconds request{10000};
-  std::chrono::milliseconds handshake{10000};
-};
-
 // Wraps the engine's socket receive function so that it keeps to the
-// request's time once startRequestClock() has run on a context. Returns
+// request's time of `limits` once startRequestClock() has run on a context;
+// a TLS handshake is given the handshake's time of `limits`. Returns
 // false when the hook state cannot be attached (no memory). REQUIRES:
 // soap_init() has run on `listener`; main thread, before the first accept,
 // and before the other receive hooks are installed, so that this one calls
 // the engine's own.
-bool installRequestDeadline(soap* listener, const ClientTimes& times);
+bool installRequestDeadline(soap* listener, const config::ClientLimits& limits);
 
 // Starts the request's time on `context` from `start`, the accept or the end
 // of the TLS handshake. On a TLS connection it also bounds the waits between

@@ -1,5 +1,8 @@
-// The configuration loader as the service runs it: a configuration file in a
-// temporary directory, the real binary, its console lines and exit status.
+// The configuration loader: the defaults it starts from and, as the service
+// runs it, a configuration file in a temporary directory, the real binary,
+// its console lines and exit status.
+#include "config/config_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -297,12 +300,14 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
       {"a negative log file size",
        R"(<configuration><appSettings><add key="logFileSize" value="-1"/>
           </appSettings></configuration>)",
-       "Could not use \"-1\" for logFileSize<@>: it must be 0 or more"},
+       "Could not convert \"-1\" of logFileSize to a number from 0 to "
+       "2147483647<@>"},
       {"no log file kept",
        R"(<configuration><Varnolt><ServerPort value="1"/>
           <LogFileCount value="0"/><Vesk1Configs/></Varnolt>
           </configuration>)",
-       "Could not use \"0\" for LogFileCount<@>: it must be 1 or more"},
+       "Could not convert \"0\" of LogFileCount to a number from 1 to "
+       "2147483647<@>"},
       {"a log file count that is no number",
        R"(<configuration><appSettings><add key="logFileCount" value="five"/>
           </appSettings></configuration>)",
@@ -315,14 +320,14 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
        R"(<configuration><appSettings>
           <add key="idempotencyKeyRetention" value="0"/>
           </appSettings></configuration>)",
-       "Could not use \"0\" for idempotencyKeyRetention<@>: it must be 1 or "
-       "more"},
+       "Could not convert \"0\" of idempotencyKeyRetention to a number from "
+       "1 to 2147483647<@>"},
       {"no idempotency key kept",
        R"(<configuration><Varnolt><ServerPort value="1"/>
           <IdempotencyKeyLimit value="-5"/><Vesk1Configs/></Varnolt>
           </configuration>)",
-       "Could not use \"-5\" for IdempotencyKeyLimit<@>: it must be 1 or "
-       "more"},
+       "Could not convert \"-5\" of IdempotencyKeyLimit to a number from 1 "
+       "to 2147483647<@>"},
       {"more than 64 instances", tooMany.c_str(),
        "Too many driver instances: at most 64 COM ports can be configured",
        sixtyFourLines},
@@ -475,6 +480,27 @@ TEST(ConfigLoaderTest, BadAccessSettingsEndWithTheirMessage) {
   }
 }
 
+// The defaults as docs/configuration.md gives them, for a file that sets
+// none of these settings.
+TEST(ConfigLoaderTest, ListenerSettingsStartAtTheirDocumentedDefaults) {
+  const config::ListenerSettings settings = config::defaultListenerSettings();
+  EXPECT_EQ(settings.serverPort, 0);
+  EXPECT_FALSE(settings.tls.certificateFile);
+  EXPECT_FALSE(settings.tls.keyFile);
+  EXPECT_FALSE(settings.access.allowedOrigins);
+  EXPECT_EQ(settings.access.serverAddress, "");
+  EXPECT_EQ(settings.limits.requestTimeout, 10000);
+  EXPECT_EQ(settings.limits.handshakeTimeout, 10000);
+  EXPECT_EQ(settings.limits.maxConnections, 1024);
+  EXPECT_EQ(settings.limits.maxConnectionsPerAddress, 256);
+  EXPECT_EQ(settings.logs.fileSize, 10485760);
+  EXPECT_EQ(settings.logs.fileCount, 5);
+  EXPECT_TRUE(settings.logs.receipts);
+  EXPECT_EQ(settings.keys.retentionSeconds, 86400);
+  EXPECT_EQ(settings.keys.maxKeys, 100000);
+  EXPECT_EQ(settings.stopGracePeriod, 30000);
+}
+
 TEST(ConfigLoaderTest, ClientLimitsTakeEffectInAppSettings) {
   RunDir run;
   writeConfig(run.dir, run.fill(appSettings(R"(
@@ -515,9 +541,8 @@ TEST(ConfigLoaderTest, BadClientLimitsEndWithTheirMessage) {
                            ? "Could not convert \"" + std::string(row.value) +
                                  "\" to target type<@>"
                            : "Could not convert \"" + std::string(row.value) +
-                                 "\" of " + row.setting +
-                                 " to a limit<@>: write a whole number from " +
-                                 row.range);
+                                 "\" of " + row.setting + " to a number from " +
+                                 row.range + "<@>");
   }
 }
 
@@ -531,7 +556,7 @@ TEST(ConfigLoaderTest, NegativeStopGracePeriodEndsWithItsMessage) {
     std::string err = service->output(Stream::kErr);
     EXPECT_TRUE(matchesWithTags(
         err, "Could not convert \"-1\" of " + std::string(setting) +
-                 " to a number of milliseconds<@>: it must be 0 or more"))
+                 " to a number from 0 to 2147483647<@>"))
         << err;
   }
 }

@@ -75,10 +75,16 @@ TEST(KeyRecordsTest, ACutOrDamagedRecordIsNotRead) {
   }
 }
 
+// Limits that the tests of one of them leave out of the way.
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr std::size_t kManyKeys = 100000;
+
 class KeyJournalTest : public ::testing::Test {
  protected:
-  KeyJournal open(KeyLimits limits = {}) {
-    return KeyJournal(path_, limits, [this] { return now_; });
+  KeyJournal open(int64_t retentionSeconds = kDay,
+                  std::size_t maxKeys = kManyKeys) {
+    return KeyJournal(path_, retentionSeconds, maxKeys,
+                      [this] { return now_; });
   }
 
   TempDir dir_;
@@ -155,10 +161,9 @@ TEST_F(KeyJournalTest, AFileThatIsNoJournalStopsTheOpening) {
 }
 
 TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
-  KeyLimits limits;
-  limits.retentionSeconds = 60;
+  constexpr int64_t kRetention = 60;
   {
-    KeyJournal journal = open(limits);
+    KeyJournal journal = open(kRetention);
     journal.claim("old", digestOf('a'));
     journal.end("old", "OK old");
     now_ += 30;
@@ -177,7 +182,7 @@ TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
   }
   // "old" was seen again 60 s ago, the others 91 s ago.
   now_ += 20;
-  KeyJournal journal = open(limits);
+  KeyJournal journal = open(kRetention);
   EXPECT_EQ(journal.loaded().keys, 1u);
   EXPECT_EQ(journal.claim("old", digestOf('b')).result, "OK old again");
   EXPECT_EQ(journal.claim("young", digestOf('b')).claim, Claim::kNew);
@@ -185,22 +190,21 @@ TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
 }
 
 TEST_F(KeyJournalTest, TheOldestEndedKeysMakeRoomBeyondTheLimit) {
-  KeyLimits limits;
-  limits.maxKeys = 3;
+  constexpr std::size_t kKeys = 3;
   {
-    KeyJournal journal = open(limits);
+    KeyJournal journal = open(kDay, kKeys);
     journal.claim("running", digestOf('a'));
     for (const char* key : {"k1", "k2", "k3", "k4"}) {
       journal.claim(key, digestOf('a'));
       journal.end(key, key);
-      EXPECT_LE(journal.size(), 3u);
+      EXPECT_LE(journal.size(), kKeys);
     }
     EXPECT_EQ(journal.claim("running", digestOf('a')).claim, Claim::kRunning);
     EXPECT_EQ(journal.claim("k3", digestOf('a')).result, "k3");
     EXPECT_EQ(journal.claim("k4", digestOf('a')).result, "k4");
   }
-  KeyJournal journal = open(limits);
-  EXPECT_EQ(journal.loaded().keys, 3u);
+  KeyJournal journal = open(kDay, kKeys);
+  EXPECT_EQ(journal.loaded().keys, kKeys);
   EXPECT_EQ(journal.claim("k2", digestOf('b')).claim, Claim::kNew);
 }
 
@@ -211,9 +215,7 @@ TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
   // flush to a disk for each of thousands of keys would take long.
   TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
   const std::string path = dir.file("Varnolt.keys");
-  KeyLimits limits;
-  limits.maxKeys = 100;
-  KeyJournal journal(path, limits);
+  KeyJournal journal(path, kDay, 100);
   std::uintmax_t largest = 0;
   for (int print = 0; print < 4000; ++print) {
     std::string key = "key-" + std::to_string(print);
@@ -228,7 +230,7 @@ TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
   // no larger than one that holds a whole key.
   EXPECT_LT(largest, (2 * 100 + 1000 + 1) * recordSize);
   EXPECT_EQ(journal.claim("key-3999", digestOf('a')).result, "OK 3999");
-  EXPECT_EQ(KeyJournal(path, limits).loaded().keys, 100u);
+  EXPECT_EQ(KeyJournal(path, kDay, 100).loaded().keys, 100u);
 }
 
 // Calls of several printers at once: every key is claimed by one of them
@@ -236,9 +238,7 @@ TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
 // others.
 TEST(KeyJournalFileTest, ConcurrentCallsEachClaimAKeyOnce) {
   TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
-  KeyLimits limits;
-  limits.maxKeys = 50;
-  KeyJournal journal(dir.file("Varnolt.keys"), limits);
+  KeyJournal journal(dir.file("Varnolt.keys"), kDay, 50);
   constexpr int kThreads = 8;
   constexpr int kKeys = 300;
   std::atomic<int> firstClaims{0};
@@ -267,7 +267,7 @@ TEST(KeyJournalFileTest, ConcurrentCallsEachClaimAKeyOnce) {
   EXPECT_EQ(otherOutcomes.load(), 0);
   // A shared key may be claimed again only once the limit forgot it.
   EXPECT_GE(firstClaims.load(), kKeys);
-  KeyJournal reopened(dir.file("Varnolt.keys"), limits);
+  KeyJournal reopened(dir.file("Varnolt.keys"), kDay, 50);
   EXPECT_EQ(reopened.loaded().keys, journal.size());
   EXPECT_EQ(reopened.loaded().interrupted, 0u);
 }
