@@ -4,8 +4,10 @@
 
 #include "platform/socket_flags.h"
 #include "soap/contract_hooks.h"
+#include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/fault_reply.h"
+#include "soap/idempotency_key.h"
 #include "soap/reply_head.h"
 #include "soap/request_deadline.h"
 #include "soap/request_head.h"
@@ -32,7 +34,8 @@ void configureListener(soap* listener, const ClientTimes& times) {
   // Without memory for the hooks' state the service would run with the
   // engine's own HTTP behaviour, which is not the service's.
   // The request's time wraps the engine's own receiving, under the logs.
-  if (!installRequestDeadline(listener, times) ||
+  if (!attachOriginState(listener) || !attachKeyState(listener) ||
+      !installRequestDeadline(listener, times) ||
       !installEngineLogs(listener) || !installReplyHead(listener) ||
       !installRequestHead(listener) || !installFaultReplies(listener)) {
     std::abort();

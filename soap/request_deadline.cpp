@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "soap/context_state.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -12,6 +12,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
+
+struct DeadlineState {
+  static constexpr char kPluginId[] = "Varnolt-request-time";
+  // The receiving function that the request's time wraps, and the times a
+  // client has; set on the listener and copied.
+  decltype(soap::frecv) nextReceive = nullptr;
+  ClientTimes times;
+  // When the request must have arrived, from the accept or the end of the
+  // handshake; set on the context that serves, and not copied.
+  Clock::time_point requestDeadline = kNoDeadline;
+  // Set once the request ran out of its time, so that it is traced once.
+  bool requestOverdue = false;
+  // While a receive runs under the request's time: the context's own
+  // receive time-out, which the receive's waits never exceed.
+  bool receiving = false;
+  int receiveTimeout = 0;
+
+  DeadlineState copied() const {
+    DeadlineState copy;
+    copy.nextReceive = nextReceive;
+    copy.times = times;
+    return copy;
+  }
+};
 
 // The longest wait the engine's time-out field can hold in microseconds.
 constexpr microseconds kLongestWait = std::chrono::seconds(2000);
@@ -28,7 +54,7 @@ microseconds engineWait(int timeout) {
 // in whole milliseconds, so the wait is rounded up to one: a wait that ends
 // early would end the request as if the client had closed it. Returns false
 // when no time is left.
-bool boundNextWait(soap* context, const HookState& state) {
+bool boundNextWait(soap* context, const DeadlineState& state) {
   auto left =
       std::chrono::ceil<milliseconds>(state.requestDeadline - Clock::now());
   if (left <= milliseconds::zero()) {
@@ -44,14 +70,14 @@ bool boundNextWait(soap* context, const HookState& state) {
 }
 
 size_t receiveBeforeDeadline(soap* context, char* buffer, size_t length) {
-  HookState& state = hookState(context);
-  if (state.requestDeadline == HookState::kNoDeadline) {
-    return state.engine.receiveUntimed(context, buffer, length);
+  DeadlineState& state = stateOf<DeadlineState>(context);
+  if (state.requestDeadline == kNoDeadline) {
+    return state.nextReceive(context, buffer, length);
   }
   state.receiveTimeout = context->recv_timeout;
   state.receiving = true;
   size_t count = boundNextWait(context, state)
-                     ? state.engine.receiveUntimed(context, buffer, length)
+                     ? state.nextReceive(context, buffer, length)
                      : 0;
   state.receiving = false;
   context->recv_timeout = state.receiveTimeout;
@@ -73,7 +99,7 @@ long boundWaitBeforeRead(BIO* bio, int operation, const char*, size_t, int,
                          long, int result, size_t*) {
   if (operation == BIO_CB_READ) {
     auto* context = reinterpret_cast<soap*>(BIO_get_callback_arg(bio));
-    const HookState& state = hookState(context);
+    const auto& state = stateOf<DeadlineState>(context);
     if (state.receiving) boundNextWait(context, state);
   }
   return result;
@@ -82,16 +108,16 @@ long boundWaitBeforeRead(BIO* bio, int operation, const char*, size_t, int,
 }  // namespace
 
 bool installRequestDeadline(soap* listener, const ClientTimes& times) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<DeadlineState>(listener);
   if (state == nullptr) return false;
   state->times = times;
-  state->engine.receiveUntimed = listener->frecv;
+  state->nextReceive = listener->frecv;
   listener->frecv = receiveBeforeDeadline;
   return true;
 }
 
 void startRequestClock(soap* context, Clock::time_point start) {
-  HookState& state = hookState(context);
+  DeadlineState& state = stateOf<DeadlineState>(context);
   state.requestDeadline = start + state.times.request;
   state.requestOverdue = false;
   if (context->ssl != nullptr) {
@@ -102,7 +128,7 @@ void startRequestClock(soap* context, Clock::time_point start) {
 }
 
 std::chrono::milliseconds handshakeTime(soap* context) {
-  return hookState(context).times.handshake;
+  return stateOf<DeadlineState>(context).times.handshake;
 }
 
 }  // namespace soapbinding
