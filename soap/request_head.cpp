@@ -7,7 +7,6 @@
 #include "soap/context_state.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
-#include "soap/fault_reply.h"
 #include "soap/idempotency_key.h"
 #include "stdsoap2.h"
 
@@ -67,9 +66,6 @@ void limitBodyToLength(soap* context, HeadState& state) {
 int parseHead(soap* context) {
   HeadState& state = stateOf<HeadState>(context);
   state.bodyUnread = kUnbounded;
-  forgetRequestFault(context);
-  forgetRequestOrigin(context);
-  forgetRequestKey(context);
   trace(context, "Reading the HTTP request head");
   int error = state.nextParse(context);
   // A server keeps the request's method in `status`, the field in which a
