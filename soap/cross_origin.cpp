@@ -5,8 +5,8 @@
 
 #include "origin/web_origin.h"
 #include "platform/console_line.h"
+#include "soap/context_state.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -24,6 +24,29 @@ constexpr char kMethods[] = "POST, OPTIONS";
 constexpr char kAllowHeaders[] = "Access-Control-Allow-Headers";
 constexpr char kHeaders[] = "Origin, X-Requested-With, Content-Type, Accept";
 
+// How the current request's Origin header was judged. A refused pre-flight
+// (OPTIONS) is told from other refused requests: only the reply to a
+// request that the page made itself lets the page read its refusal.
+enum class OriginVerdict { kAbsent, kAllowed, kRefused, kRefusedPreflight };
+
+struct OriginState {
+  static constexpr char kPluginId[] = "Varnolt-cross-origin";
+  // The web origins whose pages may call the service, or null when pages of
+  // any origin may. Set on the listener before the first copy, shared by
+  // every context and never changed.
+  const origin::OriginList* allowedOrigins = nullptr;
+  // The current request's Origin header: its verdict and, unless it is
+  // absent, its text (as shown on the console when refused).
+  OriginVerdict originVerdict = OriginVerdict::kAbsent;
+  std::string requestOrigin;
+
+  OriginState copied() const {
+    OriginState copy;
+    copy.allowedOrigins = allowedOrigins;
+    return copy;
+  }
+};
+
 // The header's value as it may be shown on the console and in the fault:
 // control characters, which could steer a terminal, become "?".
 std::string shownOrigin(const char* value) {
@@ -37,18 +60,22 @@ std::string shownOrigin(const char* value) {
 
 }  // namespace
 
+bool attachOriginState(soap* listener) {
+  return attachState<OriginState>(listener) != nullptr;
+}
+
 void restrictToOrigins(soap* listener, const origin::OriginList& allowed) {
-  hookState(listener).allowedOrigins = &allowed;
+  stateOf<OriginState>(listener).allowedOrigins = &allowed;
 }
 
 void forgetRequestOrigin(soap* context) {
-  HookState& state = hookState(context);
+  OriginState& state = stateOf<OriginState>(context);
   state.originVerdict = OriginVerdict::kAbsent;
   state.requestOrigin.clear();
 }
 
 int judgeRequestOrigin(soap* context, const char* value) {
-  HookState& state = hookState(context);
+  OriginState& state = stateOf<OriginState>(context);
   if (state.allowedOrigins == nullptr) return SOAP_OK;
   if (state.allowedOrigins->allows(value)) {
     // Kept whole: the parser let through only characters that a header may
@@ -71,7 +98,7 @@ int judgeRequestOrigin(soap* context, const char* value) {
 
 int postCorsHeaders(soap* context,
                     int (*post)(soap*, const char*, const char*)) {
-  const HookState& state = hookState(context);
+  const OriginState& state = stateOf<OriginState>(context);
   if (state.allowedOrigins == nullptr) {
     if (int error = post(context, kAllowOrigin, kAnyOrigin)) return error;
   } else if (state.originVerdict == OriginVerdict::kRefusedPreflight) {
@@ -101,7 +128,7 @@ int postCorsHeaders(soap* context,
 }
 
 bool originRefused(soap* context) {
-  OriginVerdict verdict = hookState(context).originVerdict;
+  OriginVerdict verdict = stateOf<OriginState>(context).originVerdict;
   return verdict == OriginVerdict::kRefused ||
          verdict == OriginVerdict::kRefusedPreflight;
 }
@@ -111,7 +138,7 @@ void originFaultText(soap* context, const char** text) {
       !originRefused(context)) {
     return;
   }
-  const HookState& state = hookState(context);
+  const OriginState& state = stateOf<OriginState>(context);
   std::string message = "Origin not allowed: " + state.requestOrigin;
   *text = soap_strdup(context, message.c_str());
 }

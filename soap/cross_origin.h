@@ -19,8 +19,14 @@ class OriginList;
 
 namespace soapbinding {
 
+// Attaches the state in which `listener` and every context copied from it
+// judge their requests' origins. Returns false when the engine has no
+// memory for it. REQUIRES: soap_init() has run on `listener`; main thread,
+// before the first accept.
+bool attachOriginState(soap* listener);
+
 // Lets only pages of the origins in `allowed` call the service. REQUIRES:
-// the hook state is attached to `listener` (configureListener() has run);
+// attachOriginState() ran on `listener` (configureListener() does);
 // `allowed` outlives every context; main thread, before the first accept.
 void restrictToOrigins(soap* listener, const origin::OriginList& allowed);
 

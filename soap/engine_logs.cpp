@@ -6,7 +6,8 @@
 
 #include "config/log_settings.h"
 #include "platform/rotating_file.h"
-#include "soap/hook_state.h"
+#include "soap/context_state.h"
+#include "soap/head_filter.h"
 #include "soap/socket_number.h"
 #include "stdsoap2.h"
 
@@ -26,9 +27,28 @@ platform::RotatingFile& traceLog =
 // Written once by the main thread before connections are served.
 bool logBodies = true;
 
+struct LogState {
+  static constexpr char kPluginId[] = "Varnolt-engine-logs";
+  // The functions that the logging ones wrap; set on the listener and
+  // copied.
+  decltype(soap::frecv) nextReceive = nullptr;
+  decltype(soap::fsend) nextSend = nullptr;
+  // What of each direction of the connection reaches RECV.log and SENT.log
+  // when bodies are not logged.
+  HeadFilter receivedHead;
+  HeadFilter sentHead;
+
+  LogState copied() const {
+    LogState copy;
+    copy.nextReceive = nextReceive;
+    copy.nextSend = nextSend;
+    return copy;
+  }
+};
+
 size_t receiveAndLog(soap* context, char* buffer, size_t length) {
-  HookState& state = hookState(context);
-  size_t count = state.engine.receive(context, buffer, length);
+  LogState& state = stateOf<LogState>(context);
+  size_t count = state.nextReceive(context, buffer, length);
   if (logBodies) {
     receivedLog.append(buffer, count);
   } else {
@@ -41,14 +61,14 @@ size_t receiveAndLog(soap* context, char* buffer, size_t length) {
 // The bytes are logged before they are handed to the socket, so a reply cut
 // short by a broken connection still shows in full what was being sent.
 int logAndSend(soap* context, const char* bytes, size_t length) {
-  HookState& state = hookState(context);
+  LogState& state = stateOf<LogState>(context);
   if (logBodies) {
     sentLog.append(bytes, length);
   } else {
     std::string head = state.sentHead.pass(bytes, length);
     sentLog.append(head.data(), head.size());
   }
-  return state.engine.send(context, bytes, length);
+  return state.nextSend(context, bytes, length);
 }
 
 // One line of TEST.log, prefixed with the number of `socket`.
@@ -77,10 +97,10 @@ void configureEngineLogs(const config::LogSettings& settings) {
 }
 
 bool installEngineLogs(soap* listener) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<LogState>(listener);
   if (state == nullptr) return false;
-  state->engine.receive = listener->frecv;
-  state->engine.send = listener->fsend;
+  state->nextReceive = listener->frecv;
+  state->nextSend = listener->fsend;
   listener->frecv = receiveAndLog;
   listener->fsend = logAndSend;
   return true;

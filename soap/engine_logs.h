@@ -23,10 +23,10 @@ namespace soapbinding {
 // bodies are logged. REQUIRES: main thread, before the first accept.
 void configureEngineLogs(const config::LogSettings& settings);
 
-// Wraps the engine's socket receive and send functions so that they log
-// what they move. Returns false when the hook state cannot be attached (no
-// memory); the context then logs nothing. REQUIRES: soap_init() has run on
-// `listener`; main thread, before the first accept.
+// Wraps the receiving and sending functions that `listener` has so that
+// they log what they move. Returns false when the hook's state cannot be
+// attached (no memory); the context then logs nothing. REQUIRES: soap_init()
+// has run on `listener`; main thread, before the first accept.
 bool installEngineLogs(soap* listener);
 
 // Appends one line to TEST.log, printf-style, prefixed with the context's

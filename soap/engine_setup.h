@@ -1,5 +1,7 @@
 // The service's settings and hooks on the SOAP engine. They are installed on
 // the listener context once, and every context copied from it inherits them.
+// engine_setup.cpp installs every hook, in the order of the chains that
+// their calls make.
 #ifndef SOAP_ENGINE_SETUP_H_
 #define SOAP_ENGINE_SETUP_H_
 

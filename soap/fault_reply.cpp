@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "soap/context_state.h"
 #include "soap/contract_hooks.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "soap/reply_head.h"
 #include "soapH.h"
 
@@ -15,10 +15,29 @@ namespace {
 constexpr int kFirstHttpStatus = 200;
 constexpr int kLastHttpStatus = 599;
 
+struct FaultState {
+  static constexpr char kPluginId[] = "Varnolt-fault-reply";
+  // The connection check that this hook wraps; set on the listener and
+  // copied.
+  decltype(soap::fpoll) nextPoll = nullptr;
+  // The SOAP version of the current request (0 for plain XML) once its
+  // Envelope and Header have been read; -1 before that.
+  int requestVersion = -1;
+  // Set once the fault of the current request has its code and text, until
+  // the fault reply is written.
+  bool faultPending = false;
+
+  FaultState copied() const {
+    FaultState copy;
+    copy.nextPoll = nextPoll;
+    return copy;
+  }
+};
+
 // The engine calls this once the Envelope and the Header (if any) have been
 // read, so the version it holds now is the request's.
 int noteRequestVersion(soap* context) {
-  hookState(context).requestVersion = context->version;
+  stateOf<FaultState>(context).requestVersion = context->version;
   trace(context, "SOAP Envelope read, SOAP version %d", context->version);
   return SOAP_OK;
 }
@@ -32,7 +51,7 @@ int noteRequestVersion(soap* context) {
 // reason SOAP clients show, although its Envelope was never read.
 int requestVersion(soap* context) {
   if (originRefused(context)) return 1;
-  int noted = hookState(context).requestVersion;
+  int noted = stateOf<FaultState>(context).requestVersion;
   if (noted >= 0) return noted;
   return context->part >= SOAP_IN_HEADER ? context->version : 0;
 }
@@ -46,7 +65,7 @@ void fillFault(soap* context, const char** code, const char** text) {
   if (soap_valid_socket(context->socket)) {
     trace(context, "Sending back fault struct for error code %d",
           context->error);
-    hookState(context).faultPending = true;
+    stateOf<FaultState>(context).faultPending = true;
   }
   if (*code == nullptr) {
     *code = context->version == 2 ? "SOAP-ENV:Sender" : "SOAP-ENV:Client";
@@ -84,8 +103,8 @@ void writeBareFault(soap* context) {
 // and answers that the connection is done, which leaves the engine nothing
 // to send.
 int checkConnectionForFault(soap* context) {
-  HookState& state = hookState(context);
-  if (int broken = state.engine.poll(context)) return broken;
+  FaultState& state = stateOf<FaultState>(context);
+  if (int broken = state.nextPoll(context)) return broken;
   if (!state.faultPending || context->version != 0) return SOAP_OK;
   state.faultPending = false;
   writeBareFault(context);
@@ -95,13 +114,19 @@ int checkConnectionForFault(soap* context) {
 }  // namespace
 
 bool installFaultReplies(soap* listener) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<FaultState>(listener);
   if (state == nullptr) return false;
-  state->engine.poll = listener->fpoll;
+  state->nextPoll = listener->fpoll;
   listener->fpoll = checkConnectionForFault;
   listener->fheader = noteRequestVersion;
   listener->fseterror = fillFault;
   return true;
+}
+
+void forgetRequestFault(soap* context) {
+  FaultState& state = stateOf<FaultState>(context);
+  state.requestVersion = -1;
+  state.faultPending = false;
 }
 
 }  // namespace soapbinding

@@ -11,11 +11,17 @@ struct soap;
 
 namespace soapbinding {
 
-// Installs the fault hooks on `listener`; a fault-text hook already there is
-// called first and keeps what it sets. Returns false when the hook state
-// cannot be attached (no memory). REQUIRES: soap_init() has run on
-// `listener`; main thread, before the first accept.
+// Installs the fault hooks on `listener`: the connection check wraps the
+// one that `listener` has, the fault-text and Header hooks replace the
+// engine's. Returns false when the hooks' state cannot be attached (no
+// memory). REQUIRES: soap_init() has run on `listener`; main thread, before
+// the first accept.
 bool installFaultReplies(soap* listener);
+
+// Forgets the SOAP version and the pending fault of the previous request.
+// REQUIRES: installFaultReplies() ran on the listener that `context` comes
+// from; called as a request's head is about to be read.
+void forgetRequestFault(soap* context);
 
 }  // namespace soapbinding
 

@@ -1,9 +1,19 @@
 #include "soap/idempotency_key.h"
 
-#include "soap/hook_state.h"
+#include "soap/context_state.h"
 
 namespace soapbinding {
 namespace {
+
+struct KeyState {
+  static constexpr char kPluginId[] = "Varnolt-idempotency-key";
+  // The current request's "Idempotency-Key" headers: how many came, and the
+  // value of the last one.
+  int keyHeaders = 0;
+  std::string keyHeader;
+
+  KeyState copied() const { return {}; }
+};
 
 bool isPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
 
@@ -57,20 +67,24 @@ RequestKey keyFromElement(const std::string& text) {
   return checkedKey(text.substr(begin, end - begin));
 }
 
+bool attachKeyState(soap* listener) {
+  return attachState<KeyState>(listener) != nullptr;
+}
+
 void noteKeyHeader(soap* context, const char* value) {
-  HookState& state = hookState(context);
+  KeyState& state = stateOf<KeyState>(context);
   ++state.keyHeaders;
   state.keyHeader = value;
 }
 
 void forgetRequestKey(soap* context) {
-  HookState& state = hookState(context);
+  KeyState& state = stateOf<KeyState>(context);
   state.keyHeaders = 0;
   state.keyHeader.clear();
 }
 
 RequestKey requestKey(soap* context, const char* element) {
-  const HookState& state = hookState(context);
+  const KeyState& state = stateOf<KeyState>(context);
   if (state.keyHeaders > 1) return malformed("is sent in more than one header");
   RequestKey fromHeader;
   if (state.keyHeaders == 1) {

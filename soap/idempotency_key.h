@@ -33,6 +33,12 @@ RequestKey keyFromHeader(const std::string& value);
 // XML allows around it is no part of it.
 RequestKey keyFromElement(const std::string& text);
 
+// Attaches the state in which `listener` and every context copied from it
+// keep their requests' "Idempotency-Key" headers. Returns false when the
+// engine has no memory for it. REQUIRES: soap_init() has run on `listener`;
+// main thread, before the first accept.
+bool attachKeyState(soap* listener);
+
 // Notes the "Idempotency-Key" header `value` of the current request. Called
 // for each such header.
 void noteKeyHeader(soap* context, const char* value);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "soap/context_state.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -15,6 +15,14 @@ namespace {
 constexpr char kServerName[] = "IxaSoap/1.0";
 constexpr char kEngineRealm[] = "Basic realm=\"gSOAP Web Service\"";
 constexpr char kServiceRealm[] = "Basic realm=\"IxaSoap Web Service\"";
+
+struct ReplyHeadState {
+  static constexpr char kPluginId[] = "Varnolt-reply-head";
+  // The header writer that this one wraps; set on the listener and copied.
+  decltype(soap::fposthdr) nextPostHeader = nullptr;
+
+  ReplyHeadState copied() const { return *this; }
+};
 
 struct Reason {
   int code;
@@ -74,7 +82,7 @@ bool sameName(const char* name, const char* pattern) {
 // as a header without a value. It is rewritten so that the version is always
 // 1.1, whatever the request said, and the phrase is the RFC's.
 int postStatusLine(soap* context, const char* line) {
-  auto post = hookState(context).engine.postHeader;
+  auto post = stateOf<ReplyHeadState>(context).nextPostHeader;
   const char* space = std::strchr(line, ' ');
   if (std::strncmp(line, "HTTP/", 5) != 0 || space == nullptr) {
     return post(context, line, nullptr);
@@ -88,7 +96,7 @@ int postStatusLine(soap* context, const char* line) {
 }
 
 int postHeader(soap* context, const char* name, const char* value) {
-  auto post = hookState(context).engine.postHeader;
+  auto post = stateOf<ReplyHeadState>(context).nextPostHeader;
   if (name == nullptr) return post(context, nullptr, nullptr);  // end of head
   if (value == nullptr) return postStatusLine(context, name);
   // The engine answers an Origin header with CORS headers of its own and
@@ -112,9 +120,9 @@ int postHeader(soap* context, const char* name, const char* value) {
 }  // namespace
 
 bool installReplyHead(soap* listener) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<ReplyHeadState>(listener);
   if (state == nullptr) return false;
-  state->engine.postHeader = listener->fposthdr;
+  state->nextPostHeader = listener->fposthdr;
   listener->fposthdr = postHeader;
   return true;
 }

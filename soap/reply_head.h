@@ -10,8 +10,8 @@ struct soap;
 
 namespace soapbinding {
 
-// Replaces the engine's header writer with one that writes the head above.
-// Returns false when the hook state cannot be attached (no memory).
+// Wraps the header writer that `listener` has with one that writes the head
+// above. Returns false when the hook's state cannot be attached (no memory).
 // REQUIRES: soap_init() has run on `listener`; main thread, before the
 // first accept.
 bool installReplyHead(soap* listener);

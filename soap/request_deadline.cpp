@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "config/client_limits.h"
+#include "soap/context_state.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "stdsoap2.h"
 
 namespace soapbinding {
@@ -13,6 +13,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+
+constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
+
+struct DeadlineState {
+  static constexpr char kPluginId[] = "Varnolt-request-time";
+  // The receiving function that the request's time wraps, and the times a
+  // client has; set on the listener and copied.
+  decltype(soap::frecv) nextReceive = nullptr;
+  config::ClientLimits limits{};
+  // When the request must have arrived, from the accept or the end of the
+  // handshake; set on the context that serves, and not copied.
+  Clock::time_point requestDeadline = kNoDeadline;
+  // Set once the request ran out of its time, so that it is traced once.
+  bool requestOverdue = false;
+  // While a receive runs under the request's time: the context's own
+  // receive time-out, which the receive's waits never exceed.
+  bool receiving = false;
+  int receiveTimeout = 0;
+
+  DeadlineState copied() const {
+    DeadlineState copy;
+    copy.nextReceive = nextReceive;
+    copy.limits = limits;
+    return copy;
+  }
+};
 
 // The longest wait the engine's time-out field can hold in microseconds.
 constexpr microseconds kLongestWait = std::chrono::seconds(2000);
@@ -29,7 +55,7 @@ microseconds engineWait(int timeout) {
 // in whole milliseconds, so the wait is rounded up to one: a wait that ends
 // early would end the request as if the client had closed it. Returns false
 // when no time is left.
-bool boundNextWait(soap* context, const HookState& state) {
+bool boundNextWait(soap* context, const DeadlineState& state) {
   auto left =
       std::chrono::ceil<milliseconds>(state.requestDeadline - Clock::now());
   if (left <= milliseconds::zero()) {
@@ -45,14 +71,14 @@ bool boundNextWait(soap* context, const HookState& state) {
 }
 
 size_t receiveBeforeDeadline(soap* context, char* buffer, size_t length) {
-  HookState& state = hookState(context);
-  if (state.requestDeadline == HookState::kNoDeadline) {
-    return state.engine.receiveUntimed(context, buffer, length);
+  DeadlineState& state = stateOf<DeadlineState>(context);
+  if (state.requestDeadline == kNoDeadline) {
+    return state.nextReceive(context, buffer, length);
   }
   state.receiveTimeout = context->recv_timeout;
   state.receiving = true;
   size_t count = boundNextWait(context, state)
-                     ? state.engine.receiveUntimed(context, buffer, length)
+                     ? state.nextReceive(context, buffer, length)
                      : 0;
   state.receiving = false;
   context->recv_timeout = state.receiveTimeout;
@@ -74,7 +100,7 @@ long boundWaitBeforeRead(BIO* bio, int operation, const char*, size_t, int,
                          long, int result, size_t*) {
   if (operation == BIO_CB_READ) {
     auto* context = reinterpret_cast<soap*>(BIO_get_callback_arg(bio));
-    const HookState& state = hookState(context);
+    const auto& state = stateOf<DeadlineState>(context);
     if (state.receiving) boundNextWait(context, state);
   }
   return result;
@@ -84,16 +110,16 @@ long boundWaitBeforeRead(BIO* bio, int operation, const char*, size_t, int,
 
 bool installRequestDeadline(soap* listener,
                             const config::ClientLimits& limits) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<DeadlineState>(listener);
   if (state == nullptr) return false;
   state->limits = limits;
-  state->engine.receiveUntimed = listener->frecv;
+  state->nextReceive = listener->frecv;
   listener->frecv = receiveBeforeDeadline;
   return true;
 }
 
 void startRequestClock(soap* context, Clock::time_point start) {
-  HookState& state = hookState(context);
+  DeadlineState& state = stateOf<DeadlineState>(context);
   state.requestDeadline = start + milliseconds(state.limits.requestTimeout);
   state.requestOverdue = false;
   if (context->ssl != nullptr) {
@@ -104,7 +130,7 @@ void startRequestClock(soap* context, Clock::time_point start) {
 }
 
 std::chrono::milliseconds handshakeTime(soap* context) {
-  return milliseconds(hookState(context).limits.handshakeTimeout);
+  return milliseconds(stateOf<DeadlineState>(context).limits.handshakeTimeout);
 }
 
 }  // namespace soapbinding

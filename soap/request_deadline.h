@@ -19,13 +19,13 @@ struct ClientLimits;
 
 namespace soapbinding {
 
-// Wraps the engine's socket receive function so that it keeps to the
-// request's time of `limits` once startRequestClock() has run on a context;
-// a TLS handshake is given the handshake's time of `limits`. Returns
-// false when the hook state cannot be attached (no memory). REQUIRES:
-// soap_init() has run on `listener`; main thread, before the first accept,
-// and before the other receive hooks are installed, so that this one calls
-// the engine's own.
+// Wraps the receiving function that `listener` has (configureListener()
+// installs this hook first, so that it wraps the engine's socket receive)
+// so that it keeps to the request's time of `limits` once
+// startRequestClock() has run on a context; a TLS handshake is given the
+// handshake's time of `limits`. Returns false when the hook's state cannot
+// be attached (no memory). REQUIRES: soap_init() has run on `listener`;
+// main thread, before the first accept.
 bool installRequestDeadline(soap* listener, const config::ClientLimits& limits);
 
 // Starts the request's time on `context` from `start`, the accept or the end

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "soap/context_state.h"
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
-#include "soap/hook_state.h"
 #include "soap/idempotency_key.h"
 #include "stdsoap2.h"
 
@@ -16,6 +17,26 @@ constexpr size_t kMaxRequestLine = 1023;
 constexpr int kStatusOk = 200;
 constexpr int kMethodNotAllowed = 405;
 constexpr int kUriTooLarge = 414;
+constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+
+struct HeadState {
+  static constexpr char kPluginId[] = "Varnolt-request-head";
+  // The functions that these hooks wrap; set on the listener and copied.
+  decltype(soap::fparse) nextParse = nullptr;
+  decltype(soap::fparsehdr) nextParseHeader = nullptr;
+  decltype(soap::frecv) nextReceive = nullptr;
+  // Body bytes that the request's Content-Length still announces, or
+  // kUnbounded while the head is read and for bodies without a length.
+  size_t bodyUnread = kUnbounded;
+
+  HeadState copied() const {
+    HeadState copy;
+    copy.nextParse = nextParse;
+    copy.nextParseHeader = nextParseHeader;
+    copy.nextReceive = nextReceive;
+    return copy;
+  }
+};
 
 // The engine keeps the request line in msgbuf, which holds up to 2047
 // characters; a line between our limit and that size gets past the engine.
@@ -32,7 +53,7 @@ bool isCredential(const char* name) {
 // than the announced body when the bytes after it came in the same read.
 // Those are dropped from the buffer and the rest of the body is counted, so
 // that the body ends where Content-Length says however TCP split the bytes.
-void limitBodyToLength(soap* context, HookState& state) {
+void limitBodyToLength(soap* context, HeadState& state) {
   size_t buffered = context->buflen - context->bufidx;
   if (buffered > context->length) {
     context->buflen = context->bufidx + static_cast<size_t>(context->length);
@@ -43,14 +64,10 @@ void limitBodyToLength(soap* context, HookState& state) {
 }
 
 int parseHead(soap* context) {
-  HookState& state = hookState(context);
-  state.requestVersion = -1;
-  state.faultPending = false;
-  state.bodyUnread = HookState::kUnbounded;
-  forgetRequestOrigin(context);
-  forgetRequestKey(context);
+  HeadState& state = stateOf<HeadState>(context);
+  state.bodyUnread = kUnbounded;
   trace(context, "Reading the HTTP request head");
-  int error = state.engine.parseHead(context);
+  int error = state.nextParse(context);
   // A server keeps the request's method in `status`, the field in which a
   // client keeps the HTTP status of a reply. When the root element is no
   // Envelope the engine reads the message as plain XML only while that field
@@ -76,14 +93,14 @@ int parseHead(soap* context) {
 // waiting for an answer, until the receive time-out. Reading stops at the
 // announced end instead: XML cut short is the end of the input at once.
 size_t receiveWithinBody(soap* context, char* buffer, size_t length) {
-  HookState& state = hookState(context);
-  if (state.bodyUnread == HookState::kUnbounded) {
-    return state.engine.receiveUnbounded(context, buffer, length);
+  HeadState& state = stateOf<HeadState>(context);
+  if (state.bodyUnread == kUnbounded) {
+    return state.nextReceive(context, buffer, length);
   }
   size_t count = state.bodyUnread == 0
                      ? 0
-                     : state.engine.receiveUnbounded(
-                           context, buffer, std::min(length, state.bodyUnread));
+                     : state.nextReceive(context, buffer,
+                                         std::min(length, state.bodyUnread));
   state.bodyUnread -= count;
   return count;
 }
@@ -99,7 +116,7 @@ int parseHeader(soap* context, const char* name, const char* value) {
     if (int refused = judgeRequestOrigin(context, value)) return refused;
   }
   if (soap_tag_cmp(name, "Idempotency-Key") == 0) noteKeyHeader(context, value);
-  return hookState(context).engine.parseHeader(context, name, value);
+  return stateOf<HeadState>(context).nextParseHeader(context, name, value);
 }
 
 int refuse(soap* context, const char* method, int error) {
@@ -135,11 +152,11 @@ int headRequest(soap* context) { return answerEmpty(context, "HEAD"); }
 }  // namespace
 
 bool installRequestHead(soap* listener) {
-  HookState* state = attachHookState(listener);
+  auto* state = attachState<HeadState>(listener);
   if (state == nullptr) return false;
-  state->engine.parseHead = listener->fparse;
-  state->engine.parseHeader = listener->fparsehdr;
-  state->engine.receiveUnbounded = listener->frecv;
+  state->nextParse = listener->fparse;
+  state->nextParseHeader = listener->fparsehdr;
+  state->nextReceive = listener->frecv;
   listener->frecv = receiveWithinBody;
   listener->fparse = parseHead;
   listener->fparsehdr = parseHeader;

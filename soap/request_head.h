@@ -1,5 +1,6 @@
-// Reading the request head: the limit on the request line and the handling
-// of every method other than POST. GET, PUT, DELETE, PATCH and words the
+// Reading the request head: the limit on the request line, the end of the
+// body where its Content-Length says, and the handling of every method other
+// than POST. GET, PUT, DELETE, PATCH and words the
 // engine does not know fail with 405 (GET with the engine's own GET code);
 // OPTIONS and HEAD get the empty 200 reply that a browser's pre-flight
 // request needs; a request line of 1024 characters or more fails with 414.
@@ -10,8 +11,10 @@ struct soap;
 
 namespace soapbinding {
 
-// Installs the request-head hooks on `listener`. Returns false when the hook
-// state cannot be attached (no memory). REQUIRES: soap_init() has run on
+// Installs the request-head hooks on `listener`: the head's parsers and the
+// body's limit wrap the parsing and receiving functions that `listener` has,
+// and the methods' handlers replace the engine's. Returns false when the
+// hooks' state cannot be attached (no memory). REQUIRES: soap_init() has run on
 // `listener`; main thread, before the first accept.
 bool installRequestHead(soap* listener);
 
