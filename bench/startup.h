@@ -1,7 +1,7 @@
 // Start-up: how long a server takes from its exec until its port accepts a
 // connection, for the service with one and with many printers, the bare
-// engine (bare_engine.cpp) and the library probes (library_probe.cpp), each
-// started many times in interleaved rounds. Used by one thread.
+// engine (bare_engine.cpp) and the library probes (library_probe_linux.cpp),
+// each started many times in interleaved rounds. Used by one thread.
 #ifndef BENCH_STARTUP_H_
 #define BENCH_STARTUP_H_
 

@@ -53,6 +53,14 @@ bool isKnownType(unsigned char type) {
 
 }  // namespace
 
+RequestDigest requestDigest(const std::string& receipt, int32_t printer) {
+  std::string request = std::to_string(printer) + '\n' + receipt;
+  RequestDigest digest;
+  SHA256(reinterpret_cast<const unsigned char*>(request.data()), request.size(),
+         digest.data());
+  return digest;
+}
+
 std::string encodeRecord(const KeyRecord& record) {
   std::string bytes;
   bytes.reserve(kLengthBytes + kFixedPayload + record.key.size() +

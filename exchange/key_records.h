@@ -1,7 +1,8 @@
 // The records of the key journal (key_journal.h) as bytes on disk. A journal
 // file is kJournalMagic followed by records, each its payload's length, the
 // payload and a check of both, so that a record cut short by a crash, or
-// damaged, is told apart from a whole one. Pure functions: any thread.
+// damaged, is told apart from a whole one; and the digest of a request that
+// a record holds. Pure functions: any thread.
 #ifndef EXCHANGE_KEY_RECORDS_H_
 #define EXCHANGE_KEY_RECORDS_H_
 
@@ -16,6 +17,10 @@ namespace exchange {
 // The SHA-256 digest of a print request, which tells a retry of the same
 // request from another request under the same key.
 using RequestDigest = std::array<unsigned char, 32>;
+
+// The digest of the request to print `receipt` on `printer`: of the printer
+// and the receipt, which no other request has both of. Never fails.
+RequestDigest requestDigest(const std::string& receipt, int32_t printer);
 
 // What a record says about its key.
 enum class KeyRecordType : unsigned char {

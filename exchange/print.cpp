@@ -1,11 +1,10 @@
 #include "exchange/print.h"
 
-#include <openssl/sha.h>
-
 #include <mutex>
 
 #include "exchange/driver_exchange.h"
 #include "exchange/key_journal.h"
+#include "exchange/key_records.h"
 #include "instances/exchange_names.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
@@ -51,15 +50,6 @@ std::string printReceipt(const std::string& receipt, int32_t printer,
   return runExchange(*instance, receipt, callerGone);
 }
 
-// The printer and the receipt, which no other request has both of.
-RequestDigest digestOf(const std::string& receipt, int32_t printer) {
-  std::string request = std::to_string(printer) + '\n' + receipt;
-  RequestDigest digest;
-  SHA256(reinterpret_cast<const unsigned char*>(request.data()), request.size(),
-         digest.data());
-  return digest;
-}
-
 void writeKeyLine(const std::string& key, const char* what) {
   platform::writeConsoleLine("Idempotency-Key \"" + key + "\": " + what);
 }
@@ -80,7 +70,8 @@ KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
                      const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(receipt, printer);
-  KeyJournal::Claimed claimed = journal.claim(key, digestOf(receipt, printer));
+  KeyJournal::Claimed claimed =
+      journal.claim(key, requestDigest(receipt, printer));
   switch (claimed.claim) {
     case KeyJournal::Claim::kNew:
       break;

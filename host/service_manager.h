@@ -19,8 +19,18 @@ namespace host {
 [[noreturn]] void runUnderServiceManager(const CommandLine& commandLine);
 
 // The help's paragraph on how the system runs and stops the program, with
-// line ends.
+// line ends; kOrderlyStopHelp is part of it. The text lives as long as the
+// process.
 const char* serviceManagerHelp();
+
+// The help's paragraph on what a stop in order does, whatever asked for it,
+// with a blank line before it.
+constexpr char kOrderlyStopHelp[] = R"(
+A stop in order: it accepts no more connections, calls in progress finish
+within their time-outs (the stop's grace at most), calls that have not handed
+their receipt to the driver yet end with "ERROR: Vesk not ready!", and it
+ends with status 0.
+)";
 
 // What an installer has the program do once it and its service are in
 // place (--set-up-service), on systems whose installer cannot do it itself:

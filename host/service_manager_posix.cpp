@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "host/service_host.h"
@@ -53,13 +54,11 @@ int setUpService(const CommandLine&) {
 }
 
 const char* serviceManagerHelp() {
-  return R"(
-SIGTERM, which systemd sends to stop a service, stops it in order: it accepts
-no more connections, calls in progress finish within their time-outs (the
-stop's grace at most), calls that have not handed their receipt to the driver
-yet end with "ERROR: Vesk not ready!", and it ends with status 0. Ctrl+C ends
-it at once.
-)";
+  static const std::string help = std::string(R"(
+SIGTERM, which systemd sends to stop a service, stops it in order; Ctrl+C
+ends it at once.
+)") + kOrderlyStopHelp;
+  return help.c_str();
 }
 
 }  // namespace host

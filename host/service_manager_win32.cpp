@@ -1,9 +1,6 @@
 // windows.h first: the others use its types.
 // clang-format off
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
-#include <shlobj.h>
 #include <tlhelp32.h>
 // clang-format on
 
@@ -17,32 +14,13 @@
 
 #include "host/service_host.h"
 #include "host/service_manager.h"
+#include "host/windows_service_win32.h"
 #include "platform/console_line.h"
 #include "platform/rotating_file.h"
 
 namespace host {
 namespace {
 
-// The name a service control manager knows the service by when it gives
-// none; an installed service is told its own.
-constexpr char kServiceName[] = "Varnolt";
-// The folder under ProgramData that holds the configuration and the logs of
-// the service, unless its command line names another.
-constexpr char kDataFolderName[] = "Varnolt";
-// The configuration the installer places beside the program, copied into a
-// data folder that has none.
-constexpr char kExampleConfigName[] = "Varnolt.exe.config.example";
-constexpr char kConfigName[] = "Varnolt.exe.config";
-// The data folder's access: full control for SYSTEM, which the service runs
-// as, and for administrators, read for users; protected, so that
-// ProgramData's own rights, which let any user add files, do not apply. The
-// entries are inherited by the files and folders in it.
-constexpr char kDataFolderRights[] =
-    "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-// After a crash the manager starts the service again after a minute, each
-// time; a day without a crash starts the count again.
-constexpr DWORD kRestartDelayMs = 60000;
-constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
 // Where the console lines of the service go, in its data folder.
 constexpr char kLogFileName[] = "Varnolt.log";
 // How long a configured serverAddress that is not up yet is waited for at
@@ -129,17 +107,6 @@ ServiceStatusReporter reporter;
 // dispatcher starts it.
 CommandLine serviceCommandLine;
 
-// ProgramData's Varnolt folder; empty when the system does not say where
-// ProgramData is.
-std::string defaultDataFolder() {
-  char programData[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr,
-                       SHGFP_TYPE_CURRENT, programData) != S_OK) {
-    return "";
-  }
-  return std::string(programData) + "\\" + kDataFolderName;
-}
-
 // Makes the data folder the current directory, creating it when `create` and
 // it does not exist yet (an installer creates it with its access rights;
 // created here it inherits those of the folder it is in).
@@ -175,9 +142,7 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
   // which then sees it fail to start.
   if (!reporter.registerHandler(name)) std::_Exit(1);
   reporter.report(SERVICE_START_PENDING, kStartWaitHintMs);
-  std::string folder = serviceCommandLine.dataFolder.empty()
-                           ? defaultDataFolder()
-                           : serviceCommandLine.dataFolder;
+  std::string folder = serviceDataFolder(serviceCommandLine);
   // The failure cannot be written to the log, which lives in that folder;
   // the exit code in the service's status tells it.
   if (!enterDataFolder(folder, true)) {
@@ -237,136 +202,22 @@ void runUnderServiceManager(const CommandLine& commandLine) {
   runService(commandLine, console);
 }
 
-namespace {
-
-// The folder that holds this program.
-std::string programFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length == sizeof path) return "";
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\'));
-}
-
-bool restrictDataFolder(const std::string& folder) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
-          kDataFolderRights, SDDL_REVISION_1, &descriptor, nullptr)) {
-    return false;
-  }
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL dacl = nullptr;
-  DWORD error = ERROR_INVALID_SECURITY_DESCR;
-  if (GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
-      present) {
-    std::string path = folder;
-    error = SetNamedSecurityInfoA(
-        path.data(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, dacl, nullptr);
-  }
-  LocalFree(descriptor);
-  SetLastError(error);
-  return error == ERROR_SUCCESS;
-}
-
-// Restart after a crash. Returns the system's error code, 0 on success.
-DWORD setRecoveryActions() {
-  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (manager == nullptr) return GetLastError();
-  // Restarting is one of the service's actions only with the right to start
-  // it.
-  SC_HANDLE service = OpenServiceA(manager, kServiceName,
-                                   SERVICE_CHANGE_CONFIG | SERVICE_START);
-  DWORD error = ERROR_SUCCESS;
-  if (service == nullptr) {
-    error = GetLastError();
-  } else {
-    SC_ACTION restart[3] = {{SC_ACTION_RESTART, kRestartDelayMs},
-                            {SC_ACTION_RESTART, kRestartDelayMs},
-                            {SC_ACTION_RESTART, kRestartDelayMs}};
-    SERVICE_FAILURE_ACTIONSA actions{};
-    actions.dwResetPeriod = kFailureCountResetSeconds;
-    actions.cActions = 3;
-    actions.lpsaActions = restart;
-    if (!ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS,
-                               &actions)) {
-      error = GetLastError();
-    }
-    CloseServiceHandle(service);
-  }
-  CloseServiceHandle(manager);
-  return error;
-}
-
-}  // namespace
-
-int setUpService(const CommandLine& commandLine) {
-  std::string folder = commandLine.dataFolder.empty() ? defaultDataFolder()
-                                                      : commandLine.dataFolder;
-  if (folder.empty() || (!CreateDirectoryA(folder.c_str(), nullptr) &&
-                         GetLastError() != ERROR_ALREADY_EXISTS)) {
-    std::fprintf(stderr, "Unable to create the data folder %s. GLE=%lu\n",
-                 folder.c_str(), GetLastError());
-    return 1;
-  }
-  if (!restrictDataFolder(folder)) {
-    std::fprintf(stderr,
-                 "Unable to set the access rights of the data folder %s. "
-                 "GLE=%lu\n",
-                 folder.c_str(), GetLastError());
-    return 1;
-  }
-  std::printf("Data folder %s: changed only by SYSTEM and administrators\n",
-              folder.c_str());
-
-  // Never over a configuration that is there: it is the shop's.
-  std::string config = folder + "\\" + kConfigName;
-  std::string example = programFolder() + "\\" + kExampleConfigName;
-  if (CopyFileA(example.c_str(), config.c_str(), TRUE)) {
-    std::printf("Example configuration written to %s\n", config.c_str());
-  } else if (GetLastError() == ERROR_FILE_EXISTS) {
-    std::printf("Configuration %s kept\n", config.c_str());
-  } else {
-    std::fprintf(stderr, "Unable to write %s from %s. GLE=%lu\n",
-                 config.c_str(), example.c_str(), GetLastError());
-    return 1;
-  }
-
-  // A service that restarts by hand only still serves; so this one is only
-  // said.
-  DWORD error = setRecoveryActions();
-  if (error == ERROR_SUCCESS) {
-    std::printf("Service %s restarts %lu s after a crash\n", kServiceName,
-                kRestartDelayMs / 1000);
-  } else {
-    std::fprintf(stderr,
-                 "Unable to set the recovery actions of service %s. GLE=%lu\n",
-                 kServiceName, error);
-  }
-  return 0;
-}
-
 const char* serviceManagerHelp() {
-  return R"(
+  static const std::string help = std::string(R"(
 Started by the service control manager it runs as the Windows service
 "Varnolt": its data folder is %ProgramData%\Varnolt unless --data-folder
 names another, its progress lines go to Varnolt.log there, a start-up failure
 stops the service with its exit status as the service-specific exit code, and
-the stop and shutdown controls stop it in order: it accepts no more
-connections, calls in progress finish within their time-outs (the stop's
-grace at most), calls that have not handed their receipt to the driver yet
-end with "ERROR: Vesk not ready!", and it ends with exit code 0. Started from
-a console it runs as a console program, which Ctrl+C or closing the window
-ends at once.
-
+the stop and shutdown controls stop it in order. Started from a console it
+runs as a console program, which Ctrl+C or closing the window ends at once.
+)") + kOrderlyStopHelp + R"(
   --set-up-service   as the installer does once the service "Varnolt"
                      exists: makes the data folder changeable only by
                      SYSTEM and administrators, writes the example
                      configuration there when it holds none, and sets the
                      service to restart after a crash
 )";
+  return help.c_str();
 }
 
 }  // namespace host

@@ -2,8 +2,8 @@
 // (text_file.h): never through a symbolic link or reparse point in the last
 // name, never anything but a regular file, without blocking, and with no
 // restriction on other programs' access. What text_file.cpp reads and
-// writes through; its system calls are in text_file_posix.cpp and
-// text_file_win32.cpp. One thread at a time.
+// writes through; its system calls are in regular_file_posix.cpp and
+// regular_file_win32.cpp. One thread at a time.
 #ifndef PLATFORM_REGULAR_FILE_H_
 #define PLATFORM_REGULAR_FILE_H_
 
