@@ -12,6 +12,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // Never freed: the process ends without releasing it, while connection
   // threads may still use it.
   Service& service = *new Service(observer);
+  createStopEvent();
   loadSettings(service, commandLine);
   openKeyJournal(service);
   startDriverLinks(service);

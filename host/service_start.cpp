@@ -143,8 +143,9 @@ void prepareProcess() {
   (void)platform::raiseOpenFileLimit(&limitError);
 }
 
+void createStopEvent() { instances::stopEvent = new platform::Event(); }
+
 void loadSettings(Service& service, const CommandLine& commandLine) {
-  instances::stopEvent = new platform::Event();
   try {
     config::loadConfiguration(commandLine.configFile, service.settings,
                               service.links);

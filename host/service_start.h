@@ -14,8 +14,11 @@ struct Service;
 // pipes that must not end it, and as many descriptors as it may have.
 void prepareProcess();
 
-// Creates stopEvent and loads the configuration of `commandLine` into the
-// settings and the links of `service`.
+// Creates stopEvent, which every other step may already need.
+void createStopEvent();
+
+// Loads the configuration of `commandLine` into the settings and the links
+// of `service`.
 void loadSettings(Service& service, const CommandLine& commandLine);
 
 // Opens the key journal and says on the console what its opening found that
