@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,35 @@ std::size_t connectionRoom(std::size_t links) {
   return spare < 2 ? 1 : static_cast<std::size_t>(spare / 2);
 }
 
+// What an accept that gave no connection means: the loop's end, or nothing
+// when accepting goes on. `exhausted` says whether the spell of exhaustion
+// that the last accepts met goes on.
+std::optional<AcceptEnd> afterFailedAccept(Service& service, bool* exhausted) {
+  soap& listener = service.listener;
+  if (service.served.contextsExhausted()) return noContextMemory();
+  if (acceptStop().stopped()) return AcceptEnd::kStopped;
+  if (listener.errnum == 0) {
+    platform::writeConsoleErrorText("server timed out\n");
+    return AcceptEnd::kTimedOut;
+  }
+  // A client that reset its connection before it was accepted has only
+  // given up on its own request.
+  if (platform::isAbandonedConnection(listener.errnum)) return std::nullopt;
+  if (!platform::isResourceExhaustion(listener.errnum)) {
+    reportFault(listener);
+    endProcess(service, 1);
+  }
+  // Out of descriptors or memory, the fault is reported once for the whole
+  // spell. Connections that end give their descriptors back, and the listen
+  // backlog holds new ones meanwhile; so accepting rests for a moment,
+  // blocked rather than trying again at once, which would spin on the same
+  // failure, and then goes on.
+  if (!*exhausted) reportFault(listener);
+  *exhausted = true;
+  std::this_thread::sleep_for(kExhaustionPause);
+  return std::nullopt;
+}
+
 }  // namespace
 
 void makeStoppable(Service& service) {
@@ -101,27 +131,8 @@ AcceptEnd acceptConnections(Service& service) {
     caps.waitForRoom();
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
-      if (service.served.contextsExhausted()) return noContextMemory();
-      if (acceptStop().stopped()) return AcceptEnd::kStopped;
-      if (listener.errnum == 0) {
-        platform::writeConsoleErrorText("server timed out\n");
-        return AcceptEnd::kTimedOut;
-      }
-      // A client that reset its connection before it was accepted has only
-      // given up on its own request.
-      if (platform::isAbandonedConnection(listener.errnum)) continue;
-      if (!platform::isResourceExhaustion(listener.errnum)) {
-        reportFault(listener);
-        endProcess(service, 1);
-      }
-      // Out of descriptors or memory, the fault is reported once for the
-      // whole spell. Connections that end give their descriptors back, and
-      // the listen backlog holds new ones meanwhile; so accepting rests for
-      // a moment, blocked rather than trying again at once, which would
-      // spin on the same failure, and then goes on.
-      if (!exhausted) reportFault(listener);
-      exhausted = true;
-      std::this_thread::sleep_for(kExhaustionPause);
+      std::optional<AcceptEnd> end = afterFailedAccept(service, &exhausted);
+      if (end) return *end;
       continue;
     }
     exhausted = false;
