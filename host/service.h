@@ -48,6 +48,8 @@ struct Service {
   // Made once the listener is bound; connection threads give their places
   // back until the process ends.
   std::unique_ptr<ConnectionCaps> caps;
+  // Counted by the hand-over and the connection threads, waited on by the
+  // stop.
   ServedConnections served;
   // Where accepted connections go; fixed before the first accept.
   HandOver handOver{};
