@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
   static const std::unique_ptr<host::ConnectionTemplate> connectionTemplate =
       host::ConnectionTemplate::prepare(listener);
   if (connectionTemplate == nullptr) return 1;
+  static host::ServedConnections served;
   static const host::HandOver handOver{connectionTemplate.get(),
-                                       serveEchoConnection};
+                                       serveEchoConnection, &served};
   SOAP_SOCKET master =
       soap_bind(&listener, nullptr, std::atoi(argv[1]), kListenBacklog);
   if (!soap_valid_socket(master)) return 1;

@@ -20,8 +20,6 @@ bool beginsWith(const std::string& bytes, std::string_view prefix) {
 
 }  // namespace
 
-KeyJournal* keyJournal = nullptr;
-
 int64_t KeyJournal::systemClock() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())

@@ -132,10 +132,6 @@ class KeyJournal final {
   std::shared_mutex fileInUse_;
 };
 
-// The journal of the service's keyed print calls. Set by the host at
-// start-up, before the first connection is accepted; never freed.
-extern KeyJournal* keyJournal;
-
 }  // namespace exchange
 
 #endif  // EXCHANGE_KEY_JOURNAL_H_

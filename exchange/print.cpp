@@ -6,16 +6,13 @@
 #include "exchange/key_journal.h"
 #include "exchange/key_records.h"
 #include "instances/exchange_names.h"
+#include "instances/instance_table.h"
 #include "instances/link_runtime.h"
-#include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/fair_turn.h"
 
 namespace exchange {
 namespace {
-
-// Written once by the main thread before connections are served.
-bool receiptsShown = true;
 
 // The longest part of a ticket that the print line shows. A longer one is
 // cut there and followed by its full size, so that a huge receipt neither
@@ -23,7 +20,7 @@ bool receiptsShown = true;
 constexpr std::size_t kShownTicketBytes = 1000;
 
 // The ticket as the print line shows it: whole, cut, or only its size.
-std::string shownTicket(const std::string& receipt) {
+std::string shownTicket(const std::string& receipt, bool receiptsShown) {
   if (!receiptsShown) return "<" + std::to_string(receipt.size()) + " bytes>";
   if (receipt.size() <= kShownTicketBytes) return receipt;
   return receipt.substr(0, kShownTicketBytes) + "... (" +
@@ -34,14 +31,17 @@ std::string receiptOf(const char* ticket) {
   return ticket != nullptr ? ticket : "";
 }
 
-void writePrintLine(const std::string& receipt, int32_t printer) {
-  platform::writeConsoleLine("print:" + shownTicket(receipt) +
-                             " printer:" + std::to_string(printer));
+void writePrintLine(const PrintContext& context, const std::string& receipt,
+                    int32_t printer) {
+  platform::writeConsoleLine(
+      "print:" + shownTicket(receipt, context.receiptsShown) +
+      " printer:" + std::to_string(printer));
 }
 
-std::string printReceipt(const std::string& receipt, int32_t printer,
+std::string printReceipt(const PrintContext& context,
+                         const std::string& receipt, int32_t printer,
                          const CallerGone& callerGone) {
-  instances::DriverInstance* instance = instances::instanceTable.find(printer);
+  instances::DriverInstance* instance = context.links->find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
@@ -56,20 +56,19 @@ void writeKeyLine(const std::string& key, const char* what) {
 
 }  // namespace
 
-void showReceiptsOnConsole(bool show) { receiptsShown = show; }
-
-std::string print(const char* ticket, int32_t printer,
-                  const CallerGone& callerGone) {
+std::string print(const PrintContext& context, const char* ticket,
+                  int32_t printer, const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
-  writePrintLine(receipt, printer);
-  return printReceipt(receipt, printer, callerGone);
+  writePrintLine(context, receipt, printer);
+  return printReceipt(context, receipt, printer, callerGone);
 }
 
-KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
+KeyedPrint printOnce(const PrintContext& context, const std::string& key,
                      const char* ticket, int32_t printer,
                      const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
-  writePrintLine(receipt, printer);
+  writePrintLine(context, receipt, printer);
+  KeyJournal& journal = *context.keyJournal;
   KeyJournal::Claimed claimed =
       journal.claim(key, requestDigest(receipt, printer));
   switch (claimed.claim) {
@@ -100,7 +99,7 @@ KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
     if (!left) left = callerGone();
     return left;
   };
-  std::string result = printReceipt(receipt, printer, noteGone);
+  std::string result = printReceipt(context, receipt, printer, noteGone);
   if (left) {
     journal.release(key);
   } else {

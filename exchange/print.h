@@ -12,14 +12,26 @@
 
 #include "exchange/driver_exchange.h"
 
+namespace instances {
+class InstanceTable;
+}  // namespace instances
+
 namespace exchange {
 
-// Whether each call's console line shows its receipt ("print:TICKET
-// printer:N") or only its size ("print:<N bytes> printer:N"); shown unless
-// this is called. REQUIRES: main thread, before connections are served.
-void showReceiptsOnConsole(bool show);
-
 class KeyJournal;
+
+// What every print call works with. The host fills it in at start-up, before
+// connections are served, and changes it no more; any number of connection
+// threads read it at once.
+struct PrintContext {
+  // The driver links by COM port, each started (instances::startLinks()).
+  instances::InstanceTable* links = nullptr;
+  // Where the calls with an idempotency key keep it; thread-safe itself.
+  KeyJournal* keyJournal = nullptr;
+  // Whether each call's console line shows its receipt ("print:TICKET
+  // printer:N") or only its size ("print:<N bytes> printer:N").
+  bool receiptsShown = true;
+};
 
 // The result text of a key whose print was running when the service ended:
 // whether the receipt printed is not known.
@@ -31,9 +43,9 @@ constexpr char kMayHavePrinted[] =
 // which counts as the empty text. When the call's turn on the link comes and
 // `callerGone` says its client has left, nothing is written (see
 // runExchange()). Every outcome, failures included, is the returned text.
-// REQUIRES: every link has started (instances::startLinks()).
-std::string print(const char* ticket, int32_t printer,
-                  const CallerGone& callerGone);
+// REQUIRES: `context` is filled in.
+std::string print(const PrintContext& context, const char* ticket,
+                  int32_t printer, const CallerGone& callerGone);
 
 struct KeyedPrint {
   enum class Outcome {
@@ -46,14 +58,15 @@ struct KeyedPrint {
   std::string result;
 };
 
-// print() for a call with the idempotency `key`, kept in `journal`. The
+// print() for a call with the idempotency `key`, kept in the context's
+// journal. The
 // first call with the key prints once its key is on the device; a call with
 // a key whose print has ended gets that print's result, and one whose print
 // was running when the service ended gets kMayHavePrinted, with nothing
 // printed. A call whose client has gone before its receipt is written
 // (`callerGone`, as for print()) forgets the key, so that a retry under it
 // prints. REQUIRES: as print().
-KeyedPrint printOnce(KeyJournal& journal, const std::string& key,
+KeyedPrint printOnce(const PrintContext& context, const std::string& key,
                      const char* ticket, int32_t printer,
                      const CallerGone& callerGone);
 

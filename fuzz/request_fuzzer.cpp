@@ -23,8 +23,10 @@
 
 #include "config/config_loader.h"
 #include "exchange/key_journal.h"
+#include "exchange/print.h"
 #include "fuzz/scratch_directory.h"
 #include "host/connection.h"
+#include "instances/instance_table.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
 #include "origin/web_origin.h"
@@ -32,6 +34,7 @@
 #include "soap/cross_origin.h"
 #include "soap/engine_logs.h"
 #include "soap/engine_setup.h"
+#include "soap/print_context.h"
 #include "soapH.h"
 #include "tools/driver_simulator/driver_link.h"
 #include "watch/watcher.h"
@@ -66,32 +69,30 @@ void fail(const char* what) {
   std::abort();
 }
 
-instances::DriverInstance* keptInstance;
+// The driver links, the key journal and what print calls work with, which
+// the service's host holds: never freed, as in the service, so that the
+// watcher and the calls find them until the process ends.
+instances::InstanceTable* links;
+exchange::PrintContext* printing;
 simulator::DriverLink* driver;
 
 // Starts printer 1 as the host does at start-up, with its watcher following
 // `workingDir`.
 void startPrinter(const std::string& workingDir) {
-  instances::instanceTable.store(instances::DriverInstance(
-      kPrinter, workingDir, "secret", kWaitTimeoutMs));
-  instances::DriverInstance& instance =
-      *instances::instanceTable.find(kPrinter);
-  if (!instances::startLinks(instances::instanceTable, watch::watcherThread,
-                             nullptr)) {
+  links = new instances::InstanceTable;
+  links->store(instances::DriverInstance(kPrinter, workingDir, "secret",
+                                         kWaitTimeoutMs));
+  if (!instances::startLinks(*links, watch::watcherThread, nullptr)) {
     fail("cannot start printer 1");
   }
-  // The table is destroyed at exit, but the runtime its entry points to lives
-  // until the process ends, as in the service; this copy keeps it reachable.
-  keptInstance = new instances::DriverInstance(instance);
 }
 
 // Stops the watcher of printer 1 as the service's shutdown does. libFuzzer
 // ends the process with exit(), whose clean-up removes the scratch directory
-// and destroys instances::instanceTable. Removing the reply files left in
-// the working directory gives the watcher's worker changes to handle, and it
-// looks each one up in the table; so the watcher must have ended before
-// either happens.
-void stopPrinter() { instances::stopLinks(instances::instanceTable); }
+// and runs the static clean-up. Removing the reply files left in the working
+// directory gives the watcher's worker changes to handle, with lines to
+// write; so the watcher must have ended before either happens.
+void stopPrinter() { instances::stopLinks(*links); }
 
 // The driver of printer 1, answering every receipt with its echo. It runs
 // until the process ends, so nothing it uses is ever freed.
@@ -120,10 +121,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(stopPrinter);
   startDriver(workingDir);
   const config::ListenerSettings settings = config::defaultListenerSettings();
-  exchange::keyJournal = new exchange::KeyJournal(
-      fuzzing::scratchDirectory() + "/" + config::kKeyJournalFileName,
-      settings.keys.retentionSeconds,
-      static_cast<std::size_t>(settings.keys.maxKeys));
+  printing = new exchange::PrintContext{
+      links,
+      new exchange::KeyJournal(
+          fuzzing::scratchDirectory() + "/" + config::kKeyJournalFileName,
+          settings.keys.retentionSeconds,
+          static_cast<std::size_t>(settings.keys.maxKeys))};
 
   listener = soap_new();
   // Installed before the service's own set-up, so that hooks of its own
@@ -133,6 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   listener->fpoll = alwaysReady;
   soapbinding::configureListener(listener, settings.limits);
   soapbinding::configureEngineLogs(settings.logs);
+  soapbinding::carryPrintContext(listener, *printing);
   std::string badItem;
   std::string problem;
   static const std::optional<origin::OriginList> allowed =
@@ -142,7 +146,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const std::unique_ptr<host::ConnectionTemplate> contexts =
       host::ConnectionTemplate::prepare(*listener);
   if (contexts == nullptr) fail("no memory for the connections' template");
-  handOver = new host::HandOver{contexts.get(), host::serveConnection};
+  handOver = new host::HandOver{contexts.get(), host::serveConnection,
+                                new host::ServedConnections};
   return 0;
 }
 

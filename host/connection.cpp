@@ -22,38 +22,6 @@
 namespace host {
 namespace {
 
-// The connections handed to a thread whose serving has not ended yet, so that
-// an orderly stop can wait for them.
-class ServedConnections final {
- public:
-  void begin() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++serving_;
-  }
-  void end() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Under the lock, so that the waiter cannot miss it between its check
-    // and its sleep.
-    if (--serving_ == 0) allEnded_.notify_all();
-  }
-  int await(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    allEnded_.wait_for(lock, limit, [this] { return serving_ == 0; });
-    return serving_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable allEnded_;
-  int serving_ = 0;
-};
-
-ServedConnections servedConnections;
-
-// Set for good once a connection thread has found no memory for its
-// context.
-std::atomic<bool> noContextMemory{false};
-
 void givePlaceBack(const AcceptedConnection& connection) {
   ConnectionCaps* caps = connection.handOver->caps;
   if (caps == nullptr) return;
@@ -110,8 +78,9 @@ void serveHandedConnection(void* handed) {
   writeConnectionLine(*connection);
   connection->handOver->serve(*connection);
   givePlaceBack(*connection);
+  ServedConnections* served = connection->handOver->served;
   delete connection;
-  servedConnections.end();
+  served->end();
 }
 
 // The engine's text for a failure, on one line: OpenSSL's reasons come one
@@ -191,15 +160,15 @@ void takeAccepted(soap* listener, const HandOver& to,
 }
 
 bool handOverConnection(soap* listener, const HandOver& to) {
-  if (noContextMemory.load()) return false;
+  if (to.served->contextsExhausted()) return false;
   auto* connection = new (std::nothrow) AcceptedConnection;
   if (connection == nullptr) return false;
   takeAccepted(listener, to, connection);
-  servedConnections.begin();
+  to.served->begin();
   const platform::ThreadStart thread =
       platform::startDetachedThread(serveHandedConnection, connection);
   if (thread.started) return true;
-  servedConnections.end();
+  to.served->end();
   givePlaceBack(*connection);
   // Without memory for the thread's stack there is none for the context
   // that would live on it; the listener's end closes the connection then.
@@ -212,8 +181,6 @@ bool handOverConnection(soap* listener, const HandOver& to) {
   delete connection;
   return !noMemory;
 }
-
-bool contextsExhausted() { return noContextMemory.load(); }
 
 void serveConnection(const AcceptedConnection& connection) {
   // Copied from the template; it takes over the connection's socket and
@@ -229,7 +196,8 @@ void serveAccepted(VarnoltService& service,
   if (service.state != SOAP_COPY) {
     closeUnserved(&service, connection.socket);
     void (*outOfMemory)() = connection.handOver->outOfMemory;
-    if (!noContextMemory.exchange(true) && outOfMemory != nullptr) {
+    if (connection.handOver->served->noteContextsExhausted() &&
+        outOfMemory != nullptr) {
       outOfMemory();
     }
     return;
@@ -244,8 +212,22 @@ void serveAccepted(VarnoltService& service,
   service.serve();
 }
 
-int awaitConnectionsServed(std::chrono::milliseconds limit) {
-  return servedConnections.await(limit);
+void ServedConnections::begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++serving_;
+}
+
+void ServedConnections::end() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Under the lock, so that the waiter cannot miss it between its check and
+  // its sleep.
+  if (--serving_ == 0) allEnded_.notify_all();
+}
+
+int ServedConnections::await(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  allEnded_.wait_for(lock, limit, [this] { return serving_ == 0; });
+  return serving_;
 }
 
 }  // namespace host

@@ -5,8 +5,11 @@
 #ifndef HOST_CONNECTION_H_
 #define HOST_CONNECTION_H_
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "stdsoap2.h"
 
@@ -38,6 +41,38 @@ class ConnectionTemplate final {
   soap context_;
 };
 
+// The connections handed to a thread whose serving has not ended yet, so that
+// an orderly stop can wait for them, and whether a connection thread has
+// found no memory for its context. Thread-safe.
+class ServedConnections final {
+ public:
+  ServedConnections() = default;
+  ServedConnections(const ServedConnections&) = delete;
+  ServedConnections& operator=(const ServedConnections&) = delete;
+
+  // Counts a connection handed to its thread, until end() counts it ended.
+  void begin();
+  void end();
+
+  // Blocks until every connection begun so far has ended, or `limit` has
+  // passed. Returns how many are still being served: 0 when all have ended.
+  // Meant for the main thread once it has stopped accepting.
+  int await(std::chrono::milliseconds limit);
+
+  // Whether a connection thread has found no memory for its context.
+  bool contextsExhausted() const { return contextsExhausted_.load(); }
+
+  // Notes for good that a connection thread has found no memory for its
+  // context. Returns true only for the first such note.
+  bool noteContextsExhausted() { return !contextsExhausted_.exchange(true); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allEnded_;
+  int serving_ = 0;  // guarded by mutex_
+  std::atomic<bool> contextsExhausted_{false};
+};
+
 struct AcceptedConnection;
 
 // How a routine that serves a connection is called: on the connection's own
@@ -49,6 +84,8 @@ using ServeRoutine = void (*)(const AcceptedConnection& connection);
 struct HandOver {
   const ConnectionTemplate* contexts;
   ServeRoutine serve;
+  // Counts the connections handed over while they are served.
+  ServedConnections* served;
   // When given, it admitted the connections; each one's place is given back
   // when it ends.
   ConnectionCaps* caps = nullptr;
@@ -91,7 +128,8 @@ void serveConnection(const AcceptedConnection& connection);
 // serves the request. The service object
 // closes the socket when it is destroyed. When the service object could not
 // be built (no memory for its copy), closes the connection unserved and
-// tells the hand-over (HandOver::outOfMemory, contextsExhausted()).
+// tells the hand-over (HandOver::outOfMemory,
+// ServedConnections::contextsExhausted()).
 void serveAccepted(VarnoltService& service,
                    const AcceptedConnection& connection);
 
@@ -105,16 +143,6 @@ void serveAccepted(VarnoltService& service,
 // connection thread has found none for its copy.
 // REQUIRES: main thread, right after a successful soap_accept().
 bool handOverConnection(soap* listener, const HandOver& to);
-
-// Whether a connection thread has found no memory for its context.
-// Thread-safe.
-bool contextsExhausted();
-
-// Blocks until every connection handed over so far has been served and
-// closed, or `limit` has passed. Returns how many are still being served: 0
-// when all have ended. Thread-safe; meant for the main thread once it has
-// stopped accepting.
-int awaitConnectionsServed(std::chrono::milliseconds limit);
 
 }  // namespace host
 

@@ -41,7 +41,9 @@ void runUnderServiceManager(const CommandLine& commandLine) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(awaitTermination, signals).detach();
 
-  static RunObserver console;
+  // runService() never returns, so the observer lives as long as the
+  // process.
+  RunObserver console;
   runService(commandLine, console);
 }
 

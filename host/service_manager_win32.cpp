@@ -102,9 +102,9 @@ class ServiceStatusReporter final : public RunObserver {
   DWORD checkPoint_ = 0;
 };
 
-ServiceStatusReporter reporter;
 // The process's command line, for the service's thread; set before the
-// dispatcher starts it.
+// dispatcher starts it. Process-wide, as the dispatcher calls serviceMain()
+// with nothing of ours.
 CommandLine serviceCommandLine;
 
 // Makes the data folder the current directory, creating it when `create` and
@@ -138,6 +138,8 @@ class LogFileSink final : public platform::ConsoleSink {
 // name the service is installed under.
 void WINAPI serviceMain(DWORD count, char** arguments) {
   const char* name = count > 0 ? arguments[0] : kServiceName;
+  // This thread ends only with the process, so the reporter lives as long.
+  ServiceStatusReporter reporter;
   // Without its handler the service cannot say anything to the manager,
   // which then sees it fail to start.
   if (!reporter.registerHandler(name)) std::_Exit(1);
@@ -198,7 +200,9 @@ void runUnderServiceManager(const CommandLine& commandLine) {
                  commandLine.dataFolder.c_str(), GetLastError());
     std::_Exit(1);
   }
-  static RunObserver console;
+  // runService() never returns, so the observer lives as long as the
+  // process.
+  RunObserver console;
   runService(commandLine, console);
 }
 

@@ -21,7 +21,8 @@ bool hasWatcher(const DriverInstance& instance) {
 // Gives `instance` its runtime, opens its directory and starts its watcher,
 // without waiting for it. Returns false with the console line that tells why
 // in *failure when the directory cannot be opened or the thread cannot start.
-bool launchLink(DriverInstance& instance, platform::ThreadRoutine watcher,
+bool launchLink(InstanceTable& table, DriverInstance& instance,
+                platform::ThreadRoutine watcher,
                 std::function<void()>* failure) {
   // Print calls may use it until the process ends, however the service ends,
   // so nothing frees it.
@@ -34,6 +35,7 @@ bool launchLink(DriverInstance& instance, platform::ThreadRoutine watcher,
 
   DirectoryWatch& watch = runtime->directoryWatch;
   watch.comPort = instance.comPort;
+  watch.table = &table;
   int error = 0;
   // SR_START is the longest of the exchange file names.
   std::size_t longestName =
@@ -70,7 +72,7 @@ bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
   std::function<void()> failure;
   std::vector<DriverInstance*> launched;
   for (auto& [comPort, instance] : table) {
-    if (!launchLink(instance, watcher, &failure)) break;
+    if (!launchLink(table, instance, watcher, &failure)) break;
     launched.push_back(&instance);
   }
   // A reply file created before its watcher follows the directory would go

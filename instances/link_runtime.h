@@ -27,7 +27,10 @@ namespace instances {
 struct DirectoryWatch {
   platform::DirHandle dirHandle;
   char path[platform::kMaxDirectoryPath + 1];  // `workingDir`, terminated
-  int32_t comPort;  // finds the watcher's DriverInstance in the table
+  int32_t comPort;  // finds the watcher's DriverInstance in `table`
+  // The table that holds the link; set by startLinks() before the watcher
+  // starts, and outliving it.
+  InstanceTable* table = nullptr;
   // Set once by the watcher when its start is over: it follows the
   // directory, or it has given up on it.
   platform::Event startUpDone;
@@ -81,8 +84,8 @@ using LinkStarted = void (*)(const DriverInstance& instance);
 // so that the lines come in the order of a start of one link after the
 // other. Returns false then; the service must not serve.
 // REQUIRES: main thread, during start-up; stopEvent exists; no link of
-// `table` has a runtime yet, and `table` is where `watcher` looks for them
-// (instanceTable, for the directory watcher).
+// `table` has a runtime yet; `table` outlives every watcher, which finds its
+// link there (DirectoryWatch::table).
 bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
                 LinkStarted started);
 

@@ -2,7 +2,6 @@
 
 namespace instances {
 
-InstanceTable instanceTable;
 platform::Event* stopEvent = nullptr;
 std::atomic<bool> exchangesClosed{false};
 

@@ -91,8 +91,9 @@ class StreamWriter final {
   bool started_ = false;
 };
 
-// Never destroyed: writer threads and other threads may still use them
-// while the process ends.
+// One for each of the process's two streams, which every thread writes to
+// from any part of the program. Never destroyed: writer threads and other
+// threads may still use them while the process ends.
 StreamWriter& writerOf(ConsoleStream stream) {
   static auto* out = new StreamWriter(ConsoleStream::kOut);
   static auto* err = new StreamWriter(ConsoleStream::kErr);

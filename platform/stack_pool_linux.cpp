@@ -127,6 +127,7 @@ class StackPool final {
   std::vector<Ending> ending_;
 };
 
+// One for the process, since any thread's start takes its stack from it.
 // Never destroyed: threads may still end while the process exits.
 StackPool& pool() {
   static StackPool* const instance = new StackPool;

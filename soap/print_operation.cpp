@@ -1,9 +1,9 @@
 // The generated service's one operation, handed to the driver exchange.
-#include "exchange/key_journal.h"
 #include "exchange/print.h"
 #include "platform/peer_connection.h"
 #include "soap/idempotency_key.h"
 #include "soap/narrow_text.h"
+#include "soap/print_context.h"
 #include "soapVarnoltService.h"
 
 namespace {
@@ -40,12 +40,14 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
   soapbinding::RequestKey key = soapbinding::requestKey(this, element);
   using Kind = soapbinding::RequestKey::Kind;
   if (key.kind == Kind::kMalformed) return refuse(this, kBadRequest, key.text);
+  const exchange::PrintContext& printing = soapbinding::printContextOf(this);
   if (key.kind == Kind::kNone) {
-    result = replyText(this, exchange::print(ticket, printer, callerGone));
+    result =
+        replyText(this, exchange::print(printing, ticket, printer, callerGone));
     return SOAP_OK;
   }
-  exchange::KeyedPrint printed = exchange::printOnce(
-      *exchange::keyJournal, key.text, ticket, printer, callerGone);
+  exchange::KeyedPrint printed =
+      exchange::printOnce(printing, key.text, ticket, printer, callerGone);
   using Outcome = exchange::KeyedPrint::Outcome;
   switch (printed.outcome) {
     case Outcome::kResult:

@@ -1,7 +1,6 @@
 #include "watch/notification_handler.h"
 
 #include "instances/link_runtime.h"
-#include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
@@ -43,7 +42,7 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
 void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record) {
   instances::DriverInstance* instance =
-      instances::instanceTable.find(directoryWatch.comPort);
+      directoryWatch.table->find(directoryWatch.comPort);
   if (instance == nullptr) return;
   // A print call that found its reply file still being written looks again
   // once a file of the directory has been written or closed.

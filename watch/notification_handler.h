@@ -1,7 +1,7 @@
 // What the directory watcher does with one reported change: a console line
 // for a change of one of the link's watched reply files, and the link's
 // fileEvent set when one of them is added. Runs on a watcher's worker thread;
-// reads the instance table and sets events, which any thread may do.
+// reads the link's instance table and sets events, which any thread may do.
 #ifndef WATCH_NOTIFICATION_HANDLER_H_
 #define WATCH_NOTIFICATION_HANDLER_H_
 
@@ -28,7 +28,7 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
 // name is watched by the DriverInstance of that port, writes the action's
 // line to standard output, flushed, and for an added file then sets the
 // link's fileEvent. Other names and actions are passed over in silence.
-// REQUIRES: instances::instanceTable holds the port of `directoryWatch`.
+// REQUIRES: the table of `directoryWatch` holds its port.
 void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record);
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "instances/link_runtime.h"
-#include "instances/shared_state.h"
 #include "platform/console_line.h"
 #include "platform/dir_change_source.h"
 #include "platform/event.h"

@@ -15,8 +15,9 @@ namespace watch {
 // fails later, writes "Error: " and the system's error number on standard
 // output, and the link gets no further changes: its `following` is false
 // from then on.
-// REQUIRES: the link's DriverInstance is complete in instances::instanceTable,
-// and its directory stays open until this routine has returned.
+// REQUIRES: the link's DriverInstance is complete in the table that
+// `directoryWatch` names, and its directory stays open until this routine has
+// returned.
 void watcherThread(void* directoryWatch);
 
 }  // namespace watch

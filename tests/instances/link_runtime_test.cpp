@@ -50,6 +50,8 @@ TEST_F(LinkRuntimeTest, StartGivesTheLinkItsNamesAndAWatcherThatStopEnds) {
   EXPECT_EQ(runtime.watchedNames,
             (std::vector<std::string>{"ZADUVUZ.012", "SR_ERR.012"}));
   EXPECT_EQ(runtime.directoryWatch.comPort, 12);
+  EXPECT_EQ(runtime.directoryWatch.table, &table_)
+      << "the watcher finds its link in the table it was started from";
   EXPECT_EQ(std::string(runtime.directoryWatch.path), dir_.path());
   EXPECT_TRUE(runtime.directoryWatch.dirHandle.valid());
   EXPECT_TRUE(runtime.directoryWatch.following.load())

@@ -71,7 +71,7 @@ class WatcherTest : public ::testing::Test {
     link.runtime.watchedNames = {replyName(link, instances::kDoneFile),
                                  replyName(link, instances::kErrorFile)};
     instance.runtime = &link.runtime;
-    instances::instanceTable.store(instance);
+    table_.store(instance);
     // handled() writes to this file, which must exist already so that a write
     // is a change and never an addition.
     writeFile(directory + "/" + replyName(link, instances::kErrorFile), "");
@@ -79,6 +79,7 @@ class WatcherTest : public ::testing::Test {
     int error = 0;
     watch.dirHandle = platform::openDirectory(directory, &error);
     watch.comPort = comPort;
+    watch.table = &table_;
     EXPECT_TRUE(watch.dirHandle.valid()) << "error " << error;
     link.runtime.watcherThread =
         platform::Thread::start(watch::watcherThread, &watch, &error);
@@ -103,6 +104,7 @@ class WatcherTest : public ::testing::Test {
   StdoutCapture console_;
   TempDir dir_;
   platform::Event stop_;
+  instances::InstanceTable table_;
   std::vector<std::unique_ptr<Link>> links_;
 };
 
