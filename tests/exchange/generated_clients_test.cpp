@@ -147,6 +147,22 @@ TEST_P(GeneratedClientTest, PrintsThroughTheServiceAndSendsItsKeyOnce) {
   EXPECT_EQ(print("After", kPrinter), "OK 4\\nAfter");
 }
 
+// Varnolt.wsdl leaves the header unbound so that a .NET Framework or Mono
+// web reference can still be made from it: those generators refuse a literal
+// header beside an encoded body.
+TEST(EncodedDescriptionTest, MakesAMonoWebReference) {
+  TempDir client;
+  writeFile(client.file("Varnolt.wsdl"), readFile(WSDL_DIR "/Varnolt.wsdl"));
+  ChildProcess shell(
+      "/bin/sh",
+      {"-ec",
+       "wsdl -nologo -out:VarnoltProxy.cs Varnolt.wsdl && mcs -nologo "
+       "-target:library -r:System.Web.Services VarnoltProxy.cs"},
+      client.path());
+  EXPECT_EQ(shell.waitExit(kClientLimit), 0)
+      << shell.output(Stream::kOut) << shell.output(Stream::kErr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, GeneratedClientTest,
                          ::testing::ValuesIn(kStacks),
                          [](const ::testing::TestParamInfo<ClientStack>& info) {
