@@ -77,6 +77,7 @@ or open the demo page in a browser, served from another origin:
 
   http://127.0.0.1:$page_port/index.html?service=http://127.0.0.1:$port/
 
-The WSDL for SOAP clients is build/Varnolt.wsdl. Ctrl-C stops the demo.
+The WSDLs for SOAP clients are build/Varnolt.wsdl (SOAP encoding) and
+build/Varnolt-literal.wsdl (literal, for Java and .NET). Ctrl-C stops the demo.
 HELP
 wait

@@ -22,9 +22,15 @@ service_packages=(
   gsoap libssl-dev libtinyxml-dev
   curl python3
 )
+# The SOAP stacks whose generated clients the tests print through: PHP's
+# SoapClient, Mono's wsdl and mcs, JAX-WS's wsimport and javac, zeep; and
+# xmllint, which checks both WSDLs against the WSDL 1.1 schema that Mono
+# carries.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   openssl python3-zeep chromium
+  php-cli php-soap mono-devel openjdk-17-jdk-headless libjaxws-java
+  libxml2-utils
   clang-14 libclang-rt-14-dev
   systemd passwd
 )

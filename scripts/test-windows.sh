@@ -39,5 +39,8 @@ ctest --preset windows -j"$test_jobs" || status=1
 
 cmake --preset wine >/dev/null
 cmake --build --preset wine -j"$jobs"
+# The npm SOAP client of the client tests, as scripts/test.sh installs it
+# for build/.
+scripts/install-npm-clients.sh build-wine
 ctest --preset wine -j"$test_jobs" || status=1
 exit "$status"

@@ -8,11 +8,13 @@
 //     mismatch, like any other content that is not an integer;
 //   - a text parameter is read into narrow text by our own reader
 //     (request_text.h), which carries every character;
-//   - the result is written as a start tag and an end tag even when empty, and
-//     its line feeds go out escaped, as carriage returns already do.
-#include <cstring>
+//   - the result is written as a start tag and an end tag even when empty,
+//     its line feeds go out escaped, as carriage returns already do, and its
+//     bytes 0x80 to 0x9F as the Windows-1252 characters that receipts are
+//     written in (narrow_text.h).
 #include <string>
 
+#include "soap/narrow_text.h"
 #include "soap/request_text.h"
 #include "soapH.h"
 
@@ -24,18 +26,25 @@ namespace {
 std::string anyNamespace(const char* tag) { return std::string(":") + tag; }
 
 // Writes `text` as element content with the engine's escapes and character
-// mapping, and every line feed as a character reference.
+// mapping, except for what the engine would get wrong: every line feed goes
+// out as a character reference, and every byte that stands for a character
+// beyond U+00FF as that character's UTF-8 bytes.
 int putEscapedText(soap* engine, const char* text) {
-  for (const char* lineFeed = std::strchr(text, '\n'); lineFeed != nullptr;
-       lineFeed = std::strchr(text, '\n')) {
-    std::string line(text, lineFeed);
-    if (soap_string_out(engine, line.c_str(), 0) ||
-        soap_send_raw(engine, "&#xA;", 5)) {
+  std::string run;
+  for (; *text != '\0'; ++text) {
+    char32_t c = soapbinding::wideCharacter(static_cast<unsigned char>(*text));
+    if (*text != '\n' && c <= 0xFF) {
+      run += *text;
+      continue;
+    }
+    std::string raw = *text == '\n' ? "&#xA;" : soapbinding::utf8Bytes(c);
+    if (soap_string_out(engine, run.c_str(), 0) ||
+        soap_send_raw(engine, raw.data(), raw.size())) {
       return engine->error;
     }
-    text = lineFeed + 1;
+    run.clear();
   }
-  return soap_string_out(engine, text, 0);
+  return soap_string_out(engine, run.c_str(), 0);
 }
 
 }  // namespace

@@ -96,6 +96,32 @@ char narrowByte(char32_t c) {
   return kUnknown;
 }
 
+char32_t wideCharacter(unsigned char byte) {
+  if (byte < 0x80 || byte > 0x9F) return byte;
+  char32_t c = kWindows1252Row[byte - 0x80];
+  return c != 0 ? c : byte;
+}
+
+std::string utf8Bytes(char32_t c) {
+  std::string bytes;
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (c >> 18));
+    bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return bytes;
+}
+
 bool decodeReference(std::string_view name, char32_t* c) {
   if (name.size() > 1 && name[0] == '#') {
     if (name[1] == 'x' || name[1] == 'X') {

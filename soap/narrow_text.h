@@ -1,9 +1,9 @@
 // How the characters of a request's text become the service's narrow text,
-// one byte per character. A character up to U+00FF is the byte of its code
-// point; a character above it is its Windows-1252 byte where that code page
-// has one (U+20AC gives 0x80, U+2014 gives 0x97) and "?" otherwise. Nothing
-// is dropped, so the text is never cut short. Pure functions and a value
-// type: any thread.
+// one byte per character, and back. A character up to U+00FF is the byte of
+// its code point; a character above it is its Windows-1252 byte where that
+// code page has one (U+20AC gives 0x80, U+2014 gives 0x97) and "?"
+// otherwise. Nothing is dropped, so the text is never cut short. Pure
+// functions and a value type: any thread.
 #ifndef SOAP_NARROW_TEXT_H_
 #define SOAP_NARROW_TEXT_H_
 
@@ -14,6 +14,17 @@ namespace soapbinding {
 
 // The narrow byte for character `c`. REQUIRES: c is not 0.
 char narrowByte(char32_t c);
+
+// The character that narrow byte `byte` stands for in a reply: a byte 0x80 to
+// 0x9F is its Windows-1252 character where that code page has one (0x80
+// gives U+20AC), so that what narrowByte made of a request's character reads
+// back as that character; the five bytes the code page leaves unassigned,
+// and every other byte, are the character of their own code point.
+char32_t wideCharacter(unsigned char byte);
+
+// The UTF-8 bytes of character `c`. REQUIRES: c is at most U+10FFFF and no
+// surrogate.
+std::string utf8Bytes(char32_t c);
 
 // The character that the body of a character or entity reference names
 // (what stands between "&" and ";": "#233", "#xE9", "eacute", "amp"), in

@@ -3,9 +3,11 @@
 // builds its calls from the WSDL shipped beside the service binary, with the
 // driver simulator answering.
 //
-// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL [https]
-// With "https" the calls go over TLS, to a certificate that openssl makes
-// for the run. MODULES is the node_modules directory that scripts/install-npm-clients.sh
+// usage: npm_soap_client.js MODULES SERVICE_COMMAND SIMULATOR_COMMAND WSDL SYSTEM [https]
+// SYSTEM is "windows" when the service is the Windows build, run under Wine,
+// which is given its paths on the Z: drive that maps the local root, else
+// "local". With "https" the calls go over TLS, to a certificate that openssl
+// makes for the run. MODULES is the node_modules directory that scripts/install-npm-clients.sh
 // filled; the commands are CMake lists, so a launcher and its arguments may
 // come before the binary. Exits 0 when every call gives the expected result,
 // a refusal of a service restricted to another web origin included, 77 when
@@ -78,7 +80,7 @@ function makeCertificates(directory) {
 // With `scheme` "https" the calls go over TLS, trusting only a CA made for
 // the run.
 async function main([modules, serviceCommand, simulatorCommand, wsdl,
-  scheme = "http"]) {
+  system = "local", scheme = "http"]) {
   let soap;
   try {
     soap = require(path.join(modules, "soap"));
@@ -89,15 +91,18 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "npm-soap-"));
   const children = [];
   try {
-    const workingDir = path.join(root, "com1");
+    // Not "com1": that names a serial port on Windows.
+    const workingDir = path.join(root, "printer1");
+    const servicePath = (local) =>
+      system === "windows" ? "Z:" + local.replaceAll("/", "\\") : local;
     fs.mkdirSync(workingDir);
     const port = await freePort();
     let listenerSettings = "";
     if (scheme === "https") {
       const made = makeCertificates(root);
       listenerSettings =
-          `    <ServerCertificate value="${made.certificate}"/>\n` +
-          `    <ServerKey value="${made.key}"/>\n`;
+          `    <ServerCertificate value="${servicePath(made.certificate)}"/>\n` +
+          `    <ServerKey value="${servicePath(made.key)}"/>\n`;
       https.globalAgent.options.ca = fs.readFileSync(made.ca);
     }
 
@@ -109,7 +114,7 @@ async function main([modules, serviceCommand, simulatorCommand, wsdl,
           `  <Varnolt>\n    <ServerPort value="${servicePort}"/>\n` +
           settings + "    <Vesk1Configs>\n" +
           '      <Config vesk1Password="secret" vesk1WaitTimeout="10000"' +
-          ` comPort="1" workingDir="${workingDir}"/>\n` +
+          ` comPort="1" workingDir="${servicePath(workingDir)}"/>\n` +
           "    </Vesk1Configs>\n  </Varnolt>\n</configuration>\n");
       const [serviceProgram, ...serviceArgs] = serviceCommand.split(";");
       const service = childProcess.spawn(

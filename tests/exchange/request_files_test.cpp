@@ -1,7 +1,6 @@
 // What a print call writes for the driver, and the failures before the wait.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "tests/support/driver_simulator.h"
@@ -13,27 +12,6 @@
 
 namespace testing_support {
 namespace {
-
-// `bytes` read as ISO-8859-1, as a reply carries them: UTF-8, except the
-// control characters U+0080 to U+009F, which the engine writes as character
-// references.
-std::string replyForm(const std::string& bytes) {
-  std::string reply;
-  for (char byte : bytes) {
-    auto c = static_cast<unsigned char>(byte);
-    if (c < 0x80) {
-      reply += byte;
-    } else if (c < 0xA0) {
-      char reference[8];
-      std::snprintf(reference, sizeof reference, "&#x%X;", c);
-      reply += reference;
-    } else {
-      reply += static_cast<char>(0xC0 | (c >> 6));
-      reply += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return reply;
-}
 
 TEST_F(ExchangeTest, LineEndEscapesTravelAsCrLfBothWays) {
   startService({{1}});
@@ -85,7 +63,9 @@ TEST_F(ExchangeTest, MissingTicketIsAnEmptyReceipt) {
 
 // The simulator's journal shows the bytes the driver received: one byte per
 // character, nothing cut short. The result goes back with each byte above
-// 0x7F as the character U+0080 to U+00FF.
+// 0x7F as the character it stands for in Windows-1252, the receipt's code
+// page, so that the driver's echo of a receipt is the text sent; the five
+// bytes that the code page leaves unassigned go back as U+0081 and its like.
 TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
   startService({{1}});
   ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
@@ -93,16 +73,20 @@ TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
     const char* name;
     std::string ticket;   // as the request carries it, UTF-8
     std::string receipt;  // as the driver gets it
+    std::string echoed;   // as the reply carries the driver's echo of it
   } cases[] = {
-      {"U+00E8", "\xC3\xA8", "\xE8"},
-      {"U+0080", "\xC2\x80", "\x80"},
-      {"euro sign", "\xE2\x82\xAC 5", "\x80 5"},
-      {"Windows-1252 by reference", "&#x20AC;&#8212;&#339;", "\x80\x97\x9C"},
-      {"U+0100, whose low byte is NUL", "a\xC4\x80z", "a?z"},
-      {"U+010A, whose low byte is a line feed", "a\xC4\x8Az", "a?z"},
-      {"outside the basic plane", "x\xF0\x9F\x98\x80y", "x?y"},
-      {"outside the basic plane by reference", "x&#x1F600;y", "x?y"},
-      {"long reference", "&#x0000000041;&#0000000066;", "AB"},
+      {"U+00E8", "\xC3\xA8", "\xE8", "\xC3\xA8"},
+      {"U+0080, the euro sign's byte", "\xC2\x80", "\x80", "\xE2\x82\xAC"},
+      {"euro sign", "\xE2\x82\xAC 5", "\x80 5", "\xE2\x82\xAC 5"},
+      {"Windows-1252 by reference", "&#x20AC;&#8212;&#339;", "\x80\x97\x9C",
+       "\xE2\x82\xAC\xE2\x80\x94\xC5\x93"},
+      {"unassigned in Windows-1252", "\xC2\x81\xC2\x9D", "\x81\x9D",
+       "&#x81;&#x9D;"},
+      {"U+0100, whose low byte is NUL", "a\xC4\x80z", "a?z", "a?z"},
+      {"U+010A, whose low byte is a line feed", "a\xC4\x8Az", "a?z", "a?z"},
+      {"outside the basic plane", "x\xF0\x9F\x98\x80y", "x?y", "x?y"},
+      {"outside the basic plane by reference", "x&#x1F600;y", "x?y", "x?y"},
+      {"long reference", "&#x0000000041;&#0000000066;", "AB", "AB"},
   };
   std::string journal;
   int number = 0;
@@ -112,8 +96,7 @@ TEST_F(ExchangeTest, TicketCharactersReachTheDriverAsOneByteEach) {
     journal += "001 #" + std::to_string(++number) + " " +
                simulator::encodeEscapes(row.receipt) + "\n";
     EXPECT_EQ(readFile(file(1, "journal")), journal);
-    EXPECT_EQ(result,
-              "OK " + std::to_string(number) + "\\n" + replyForm(row.receipt));
+    EXPECT_EQ(result, "OK " + std::to_string(number) + "\\n" + row.echoed);
   }
 }
 

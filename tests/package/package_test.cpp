@@ -92,6 +92,7 @@ TEST_F(PackageTest, HoldsTheServiceItsToolsAndItsUnit) {
            "./usr/bin/Varnolt",
            "./usr/bin/varnolt-driver-simulator",
            "./usr/share/varnolt/Varnolt.wsdl",
+           "./usr/share/varnolt/Varnolt-literal.wsdl",
            "./usr/share/varnolt/web/index.html",
            "./usr/share/varnolt/web/demo.js",
            "./usr/share/varnolt/web/varnolt.js",

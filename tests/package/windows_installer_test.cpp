@@ -111,12 +111,34 @@ class WindowsInstallerTest : public ::testing::Test {
   int port_ = freePort();
 };
 
+// The portable zip carries what the installer installs, for a shop that
+// unpacks it by hand; python3's zipfile lists it, as Windows' own
+// extraction would see it.
+TEST(WindowsZipTest, HoldsTheProgramsTheDescriptionsAndTheExample) {
+  TempDir dir;
+  ChildProcess list("/usr/bin/python3",
+                    {"-m", "zipfile", "-l",
+                     windowsBuildFile("Varnolt-" VARNOLT_VERSION ".zip")},
+                    dir.path());
+  ASSERT_EQ(list.waitExit(kInstallLimit), 0) << list.output(Stream::kErr);
+  std::string listing = list.output(Stream::kOut);
+  for (const char* name :
+       {"Varnolt/Varnolt.exe", "Varnolt/driver_simulator.exe",
+        "Varnolt/Varnolt.wsdl", "Varnolt/Varnolt-literal.wsdl",
+        "Varnolt/Varnolt.exe.config.example", "Varnolt/README.txt"}) {
+    EXPECT_NE(listing.find(std::string(name) + " "), std::string::npos)
+        << name << " missing from\n"
+        << listing;
+  }
+}
+
 TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   std::string config = writeConfig(printerDir_, 10000);
   ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
 
   for (const char* name :
-       {"Varnolt.exe", "Varnolt.wsdl", "Varnolt.exe.config.example"}) {
+       {"Varnolt.exe", "Varnolt.wsdl", "Varnolt-literal.wsdl",
+        "Varnolt.exe.config.example"}) {
     EXPECT_TRUE(fs::exists(programFolder() / name)) << name;
   }
   // The simulator is a feature of its own, not installed unless asked for.

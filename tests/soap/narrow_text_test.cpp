@@ -25,6 +25,47 @@ TEST(NarrowTextTest, CharactersBecomeOneByteEach) {
   }
 }
 
+// A reply's bytes read back as the characters that narrowByte made them
+// from: the Windows-1252 row, and the code point for every other byte.
+TEST(NarrowTextTest, BytesStandForTheCharactersTheyWereMadeFrom) {
+  const struct {
+    unsigned char byte;
+    char32_t c;
+  } cases[] = {
+      {'A', U'A'},  {0x7F, 0x7F}, {0x80, 0x20AC}, {0x81, 0x81}, {0x8D, 0x8D},
+      {0x8F, 0x8F}, {0x90, 0x90}, {0x97, 0x2014}, {0x9D, 0x9D}, {0x9F, 0x0178},
+      {0xA0, 0xA0}, {0xE8, 0xE8}, {0xFF, 0xFF},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(wideCharacter(row.byte), row.c) << std::hex << int{row.byte};
+  }
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    EXPECT_EQ(narrowByte(wideCharacter(static_cast<unsigned char>(byte))),
+              static_cast<char>(byte))
+        << std::hex << byte;
+  }
+}
+
+TEST(NarrowTextTest, CharactersBecomeTheirUtf8Bytes) {
+  const struct {
+    char32_t c;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(utf8Bytes(row.c), row.bytes) << std::hex << "U+" << row.c;
+  }
+}
+
 TEST(NarrowTextTest, ReferencesNameTheirCharacters) {
   const struct {
     const char* name;
