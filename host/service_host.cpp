@@ -1,6 +1,5 @@
 #include "host/service_host.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -76,12 +75,21 @@ void reportFault(soap& listener) {
   platform::writeConsoleErrorText(report);
 }
 
-// Created on first use, by the main thread or by the first stop request,
-// whichever comes first, and never destroyed: a stop may be asked for at
-// any moment of the process's life.
-platform::StoppableAccept& acceptStop() {
-  static auto* stop = new platform::StoppableAccept();
+// The service's stop, stopEvent: created on first use, by the main thread
+// or by the first stop request, whichever comes first, and never destroyed:
+// a stop may be asked for at any moment of the process's life, and print
+// calls may wait on it until the process ends.
+platform::Event& serviceStop() {
+  static auto* stop = new platform::Event(platform::Event::Polled::kYes);
   return *stop;
+}
+
+bool stopRequested() { return serviceStop().isSet(); }
+
+// Never destroyed, as the stop it waits on.
+platform::StoppableAccept& acceptStop() {
+  static auto* accept = new platform::StoppableAccept(serviceStop());
+  return *accept;
 }
 
 // The engine's accept, through the wait that a stop request ends.
@@ -106,16 +114,9 @@ void makeStoppable(soap& listener) {
 // Why the accept loop was left for the shutdown.
 enum class AcceptEnd { kStopped, kTimedOut, kNoContext };
 
-// The caps of the running service, once it has them, so that a stop request
-// also ends a wait for room.
-std::atomic<ConnectionCaps*> activeCaps{nullptr};
-
 // Ends the accept loop's waits, for a connection and for room under the
-// caps, for good. Thread-safe.
-void endAcceptWaits() {
-  acceptStop().stop();
-  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
-}
+// caps, for good, and with them every wait that the stop ends. Thread-safe.
+void endAcceptWaits() { serviceStop().set(); }
 
 AcceptEnd noContextMemory() {
   platform::writeConsoleErrorText(
@@ -131,7 +132,7 @@ AcceptEnd acceptConnections(soap& listener, const HandOver& handOver,
     SOAP_SOCKET socket = soap_accept(&listener);
     if (!soap_valid_socket(socket)) {
       if (contextsExhausted()) return noContextMemory();
-      if (acceptStop().stopped()) return AcceptEnd::kStopped;
+      if (stopRequested()) return AcceptEnd::kStopped;
       if (listener.errnum == 0) {
         platform::writeConsoleErrorText("server timed out\n");
         return AcceptEnd::kTimedOut;
@@ -297,7 +298,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   int limitError = 0;
   (void)platform::raiseOpenFileLimit(&limitError);
 
-  stopEvent = new platform::Event();
+  stopEvent = &serviceStop();
   // Its access settings are read by every connection's hooks, so it lives as
   // long as the process.
   static config::ListenerSettings settings;
@@ -372,9 +373,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   static ConnectionCaps caps(
       static_cast<std::size_t>(limits.maxConnections),
       static_cast<std::size_t>(limits.maxConnectionsPerAddress),
-      connectionRoom(instanceTable.count()));
-  activeCaps.store(&caps);
-  if (acceptStop().stopped()) caps.stopWaiting();
+      connectionRoom(instanceTable.count()), serviceStop());
   // A connection thread that finds no memory for its context ends the
   // accept loop's waits; the loop then finds contextsExhausted().
   static const HandOver handOver{connectionTemplate.get(), serveConnection,
@@ -383,7 +382,7 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   // Closing the listener first refuses new connections while those in
   // progress end.
   soap_done(&listener);
-  if (end != AcceptEnd::kNoContext && acceptStop().stopped()) {
+  if (end != AcceptEnd::kNoContext && stopRequested()) {
     awaitCallsInProgress();
     platform::writeConsoleErrorText("Stopped\n");
   }
@@ -394,9 +393,6 @@ void runService(const CommandLine& commandLine, RunObserver& observer) {
   endProcess(end == AcceptEnd::kNoContext ? 1 : 0);
 }
 
-void requestStop() {
-  instances::exchangesClosed.store(true);
-  endAcceptWaits();
-}
+void requestStop() { serviceStop().set(); }
 
 }  // namespace host

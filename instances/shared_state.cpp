@@ -4,6 +4,5 @@ namespace instances {
 
 InstanceTable instanceTable;
 platform::Event* stopEvent = nullptr;
-std::atomic<bool> exchangesClosed{false};
 
 }  // namespace instances

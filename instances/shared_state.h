@@ -3,8 +3,6 @@
 #ifndef INSTANCES_SHARED_STATE_H_
 #define INSTANCES_SHARED_STATE_H_
 
-#include <atomic>
-
 #include "instances/instance_table.h"
 
 namespace platform {
@@ -15,11 +13,13 @@ namespace instances {
 
 // Every configured driver link.
 extern InstanceTable instanceTable;
-// Set once, at shutdown; every directory watcher ends when it is set.
+// The service's stop: set once an orderly stop begins, by whichever thread
+// asks for it, and at the shutdown, and never reset. The accept, the wait
+// for room under the connection caps and the exchanges' waits before a
+// receipt is handed over end on it: exchanges in progress finish, and none
+// begins after it. Lives until the process ends, since print calls may
+// still wait on it while the shutdown runs.
 extern platform::Event* stopEvent;
-// Set once, when an orderly stop begins, by whichever thread asks for it:
-// exchanges in progress finish, and none begins after it.
-extern std::atomic<bool> exchangesClosed;
 
 }  // namespace instances
 
