@@ -77,22 +77,22 @@ std::string notReady(const instances::DriverInstance& instance) {
   return "ERROR: Vesk not ready!";
 }
 
-enum class RequestOpen { kOpened, kFailed, kStopped };
-
 // Opens `path` as the next request file, trying again while another program
 // holds the file (on Windows an anti-virus, backup or indexing program may),
-// within the link's time-out. Once the stop has begun no request file is
-// opened, however long the call waited to get here.
-RequestOpen openRequestFile(LinkEnv& env, const std::string& path,
-                            const WaitLimit& limit) {
+// within the link's time-out. Returns the result text of a failure:
+// `failure` when the file cannot be opened, not ready once the stop has
+// begun, since then no request file is opened, however long the call waited
+// to get here. Nothing when the file is open.
+std::optional<std::string> openRequestFile(
+    LinkEnv& env, const instances::DriverInstance& instance,
+    const std::string& path, const WaitLimit& limit,
+    const std::string& failure) {
   for (;;) {
-    if (env.stopped()) return RequestOpen::kStopped;
+    if (env.stopped()) return notReady(instance);
     LinkEnv::Opened opened = env.openRequest(path);
-    if (opened == LinkEnv::Opened::kOpened) return RequestOpen::kOpened;
+    if (opened == LinkEnv::Opened::kOpened) return std::nullopt;
     uint32_t remainingMs = limit.remainingMs();
-    if (opened != LinkEnv::Opened::kBusy || remainingMs == 0) {
-      return RequestOpen::kFailed;
-    }
+    if (opened != LinkEnv::Opened::kBusy || remainingMs == 0) return failure;
     // The stop ends the rest; the look above then tells.
     env.pause(std::min(remainingMs, env.busyRetryMs()));
   }
@@ -105,13 +105,9 @@ std::optional<std::string> writeRequest(
     const std::string& receipt) {
   WaitLimit limit = linkLimit(env, instance);
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
-  switch (openRequestFile(env, receiptPath, limit)) {
-    case RequestOpen::kOpened:
-      break;
-    case RequestOpen::kFailed:
-      return "Bad SR_DATI: " + receiptPath;
-    case RequestOpen::kStopped:
-      return notReady(instance);
+  if (std::optional<std::string> failure = openRequestFile(
+          env, instance, receiptPath, limit, "Bad SR_DATI: " + receiptPath)) {
+    return failure;
   }
   env.writeRequest(replaceAll(receipt, kLineEndEscape, kLineEnd));
   env.closeRequest();
@@ -123,13 +119,10 @@ std::optional<std::string> writeRequest(
     env.removeFile(receiptPath);
     return "Bad SR_START: " + passwordPath;
   }
-  switch (openRequestFile(env, passwordPath, limit)) {
-    case RequestOpen::kOpened:
-      break;
-    case RequestOpen::kFailed:
-      return "Bad SR_START: " + passwordPath;
-    case RequestOpen::kStopped:
-      return notReady(instance);
+  if (std::optional<std::string> failure =
+          openRequestFile(env, instance, passwordPath, limit,
+                          "Bad SR_START: " + passwordPath)) {
+    return failure;
   }
   env.writeRequest(instance.password);
   // A failure of the password file itself goes unnoticed: the driver may
