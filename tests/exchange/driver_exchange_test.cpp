@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -87,7 +88,7 @@ class FakeLink final : public LinkEnv {
   }
   uint32_t busyRetryMs() const override { return kRetryMs; }
 
-  std::vector<Step> script;
+  std::deque<Step> script;  // taken from the front
   std::map<std::string, std::string> files;
   std::map<std::string, int> busyOpens;  // opens still refused as busy
   std::map<std::string, int> busyReads;  // reads still told kBusy
@@ -98,7 +99,10 @@ class FakeLink final : public LinkEnv {
 
  private:
   void runStep() {
-    if (next_ < script.size()) script[next_++](*this);
+    if (script.empty()) return;
+    Step step = script.front();
+    script.pop_front();
+    step(*this);
   }
   Wake runOut(uint32_t timeoutMs) {
     if (timeoutMs == platform::kInfinite) return {Woken::kFailed, -1};
@@ -107,7 +111,6 @@ class FakeLink final : public LinkEnv {
   }
 
   std::string open_;
-  std::size_t next_ = 0;
   std::chrono::milliseconds elapsed{0};
 };
 
@@ -162,7 +165,7 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
     const char* what;
     bool owedBefore;
     std::function<void(FakeLink&)> before;  // the link as the call finds it
-    std::vector<Step> script;
+    std::deque<Step> script;                // taken from the front
     std::string result;
     std::vector<std::string> written;
     std::vector<uint32_t> waits;
@@ -354,7 +357,7 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
     instance.runtime = &runtime;
     FakeLink link;
     row.before(link);
-    link.script = row.script;
+    link.script.assign(row.script.begin(), row.script.end());
 
     std::string result =
         runExchange(link, instance, "a\\nb", [] { return false; });
@@ -368,6 +371,37 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
       EXPECT_EQ(link.files[password], "pw");
     }
   }
+}
+
+// A reply that comes after two callers' time-outs: the first caller handed
+// its receipt over and gave up, the second writes nothing, and the third
+// drops the reply once it has come and hands its own receipt over.
+TEST(DriverExchangeTest, VeryLateReplyHoldsTheLinkUntilItComes) {
+  instances::LinkRuntime runtime;
+  runtime.directoryWatch.following.store(true);
+  instances::DriverInstance instance(kPort, kDir, "pw", kTimeoutMs);
+  instance.runtime = &runtime;
+  FakeLink link;
+  auto call = [&](const std::string& receipt) {
+    return runExchange(link, instance, receipt, [] { return false; });
+  };
+  const std::string receipt = pathOf(instances::kReceiptFile);
+  const std::string password = pathOf(instances::kPasswordFile);
+
+  link.script = {kNothing};
+  EXPECT_EQ(call("first"), kNotReady);
+  link.script = {kNothing};
+  EXPECT_EQ(call("second"), kNotReady);
+  EXPECT_EQ(link.files[receipt], "first");
+  answersOk("OK 1\nfirst")(link);
+  link.script = {kNothing, answersOk("OK 2\nthird")};
+  EXPECT_EQ(call("third"), "OK 2\\nthird");
+
+  EXPECT_EQ(link.written,
+            (std::vector<std::string>{receipt, password, receipt, password}));
+  EXPECT_EQ(link.files[receipt], "third");
+  EXPECT_EQ(link.waits, (std::vector<uint32_t>{2000, 2000, 2000, 2000}));
+  EXPECT_FALSE(runtime.replyOwed);
 }
 
 }  // namespace
