@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "exchange/link_env.h"
 #include "instances/driver_instance.h"
 
 namespace exchange {
@@ -23,20 +24,33 @@ constexpr char kCallerGoneResult[] = "ERROR: caller gone";
 // request files, waits for the driver's reply and returns its text with each
 // line end as the escape. Every failure is a result text too: "Bad SR_DATI: ",
 // "Bad SR_START: " or "Bad SR_OUT/SR_ERR: " with the path, "ERROR: Vesk not
-// ready!" after a time-out, or at once, writing nothing, once an orderly stop
-// has begun (instances::exchangesClosed), "ERROR" when the wait fails or no
-// reply file exists. An error reply that marks the driver not ready or busy
-// makes the call wait again, from then on without a time limit; later calls
-// wait within the link's waitTimeout again.
+// ready!" after a time-out, "ERROR" when the wait fails or no reply file
+// exists. An error reply that marks the driver not ready or busy makes the
+// call wait again, from then on without a time limit; later calls wait
+// within the link's waitTimeout again.
 // After a time-out the link owes that reply: no call writes a receipt until
 // it has come and been dropped, each waiting for it within its own
 // time-out and, when it does not come, ending with "ERROR: Vesk not ready!"
 // without writing anything.
+// Once the service's stop has begun (the stop of `env`), no request file is
+// written, whatever the call was waiting for: a call that has not handed
+// its receipt over yet, or that waits for an owed reply or for a busy
+// request file, ends with "ERROR: Vesk not ready!" and writes nothing more.
+// A call whose driver has its receipt waits on for the reply within its own
+// time-out.
 // A call whose client has gone by the time it may write (`callerGone`)
 // writes nothing: it writes the console line "Vesk1 (N) caller gone, receipt
 // not written" and gives kCallerGoneResult, so that a receipt whose cashier
 // gave up, and may have sent it again, never prints.
-// REQUIRES: the caller holds the link's exchange turn.
+// Runs on the calling thread; every file and event goes through `env`.
+// REQUIRES: the caller holds the link's exchange turn; `instance` has its
+// runtime.
+std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
+                        const std::string& receipt,
+                        const CallerGone& callerGone);
+
+// The same over the link's real files and events and instances::stopEvent.
+// REQUIRES: as above, and stopEvent exists.
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
                         const CallerGone& callerGone);

@@ -1,6 +1,5 @@
 #include "host/accept_loop.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "host/connection.h"
 #include "host/connection_caps.h"
 #include "host/service.h"
+#include "host/service_stop.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
 #include "platform/process_limits.h"
@@ -30,19 +30,11 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
 constexpr long kReservedDescriptors = 16;
 constexpr long kDescriptorsPerLink = 4;
 
-// Created on first use, by the main thread or by the first stop request,
-// whichever comes first, and never destroyed: a stop may be asked for at
-// any moment of the process's life, by a signal's thread or the service
-// control's, which have no context to find the running service through.
+// Never destroyed, as the stop it waits on.
 platform::StoppableAccept& acceptStop() {
-  static auto* stop = new platform::StoppableAccept();
-  return *stop;
+  static auto* accept = new platform::StoppableAccept(serviceStop());
+  return *accept;
 }
-
-// The caps of the running service, once it has them, so that a stop request
-// also ends a wait for room. Process-wide for the same reason as
-// acceptStop().
-std::atomic<ConnectionCaps*> activeCaps{nullptr};
 
 // The engine's accept, through the wait that a stop request ends.
 SOAP_SOCKET acceptUnlessStopped(soap*, SOAP_SOCKET, sockaddr* address,
@@ -71,7 +63,7 @@ std::size_t connectionRoom(std::size_t links) {
 std::optional<AcceptEnd> afterFailedAccept(Service& service, bool* exhausted) {
   soap& listener = service.listener;
   if (service.served.contextsExhausted()) return noContextMemory();
-  if (acceptStop().stopped()) return AcceptEnd::kStopped;
+  if (stopRequested()) return AcceptEnd::kStopped;
   if (listener.errnum == 0) {
     platform::writeConsoleErrorText("server timed out\n");
     return AcceptEnd::kTimedOut;
@@ -114,9 +106,7 @@ void prepareHandOver(Service& service) {
   service.caps.reset(new ConnectionCaps(
       static_cast<std::size_t>(limits.maxConnections),
       static_cast<std::size_t>(limits.maxConnectionsPerAddress),
-      connectionRoom(service.links.count())));
-  activeCaps.store(service.caps.get());
-  if (acceptStop().stopped()) service.caps->stopWaiting();
+      connectionRoom(service.links.count()), serviceStop()));
   // A connection thread that finds no memory for its context ends the
   // accept loop's waits; the loop then finds contextsExhausted().
   service.handOver = {service.connectionTemplate.get(), serveConnection,
@@ -143,12 +133,7 @@ AcceptEnd acceptConnections(Service& service) {
   }
 }
 
-bool acceptStopped() { return acceptStop().stopped(); }
-
-void endAcceptWaits() {
-  acceptStop().stop();
-  if (ConnectionCaps* caps = activeCaps.load()) caps->stopWaiting();
-}
+void endAcceptWaits() { serviceStop().set(); }
 
 void reportNoContextMemory() {
   platform::writeConsoleErrorText(

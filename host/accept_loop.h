@@ -28,11 +28,9 @@ enum class AcceptEnd { kStopped, kTimedOut, kNoContext };
 // REQUIRES: prepareHandOver() has run.
 AcceptEnd acceptConnections(Service& service);
 
-// Whether a stop has been asked for. Thread-safe.
-bool acceptStopped();
-
 // Ends the accept loop's waits, for a connection and for room under the
-// caps, for good. Thread-safe, any thread; it never blocks.
+// caps, for good, and with them every wait that the stop ends. Thread-safe,
+// any thread; it never blocks.
 void endAcceptWaits();
 
 // The line of a service that has no memory for a connection's context, on

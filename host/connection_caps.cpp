@@ -36,22 +36,27 @@ ClientAddress clientAddress(const unsigned int (&ip6)[4]) {
 }
 
 ConnectionCaps::ConnectionCaps(std::size_t maxConnections,
-                               std::size_t maxPerAddress, std::size_t room)
+                               std::size_t maxPerAddress, std::size_t room,
+                               platform::Event& stop)
     : maxConnections_(maxConnections),
       maxPerAddress_(maxPerAddress),
-      room_(room) {}
+      room_(room),
+      stop_(stop) {}
 
 void ConnectionCaps::waitForRoom() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  placeFreed_.wait(lock, [this] { return stopped_ || open_ < room_; });
-}
-
-void ConnectionCaps::stopWaiting() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // Reset before the look, so that a release after it still ends the
+      // wait below.
+      placeFreed_.reset();
+      if (open_ < room_) return;
+    }
+    // A failed wait returns too: the accept after it blocks as usual.
+    platform::EitherResult woken =
+        platform::waitForEither(stop_, placeFreed_, platform::kInfinite);
+    if (woken.outcome != platform::EitherOutcome::kSecond) return;
   }
-  placeFreed_.notify_one();
 }
 
 ConnectionCaps::Cap ConnectionCaps::takePlace(const ClientAddress& address) {
@@ -100,7 +105,7 @@ void ConnectionCaps::release(const ClientAddress& address) {
     auto entry = byAddress_.find(address);
     if (--entry->second == 0) byAddress_.erase(entry);
   }
-  placeFreed_.notify_one();
+  placeFreed_.set();
 }
 
 }  // namespace host

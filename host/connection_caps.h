@@ -11,10 +11,11 @@
 #define HOST_CONNECTION_CAPS_H_
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
+
+#include "platform/event.h"
 
 struct soap;
 
@@ -26,9 +27,11 @@ using ClientAddress = std::array<unsigned int, 4>;
 
 class ConnectionCaps final {
  public:
-  // `room`: the connections the descriptors have room for.
+  // `room`: the connections the descriptors have room for; `stop`: the
+  // service's stop, which ends the wait for room. REQUIRES: `stop` outlives
+  // the caps.
   ConnectionCaps(std::size_t maxConnections, std::size_t maxPerAddress,
-                 std::size_t room);
+                 std::size_t room, platform::Event& stop);
   ConnectionCaps(const ConnectionCaps&) = delete;
   ConnectionCaps& operator=(const ConnectionCaps&) = delete;
 
@@ -39,12 +42,9 @@ class ConnectionCaps final {
   bool admit(soap* listener);
 
   // Blocks while connections fill the descriptors' room, until one ends or
-  // stopWaiting() is called. REQUIRES: main thread, before each
-  // soap_accept().
+  // the stop is set; returns at once once it is. REQUIRES: main thread,
+  // before each soap_accept().
   void waitForRoom();
-
-  // Ends the wait for room, now and for good: accepting is being stopped.
-  void stopWaiting();
 
   // Gives back the place of an admitted connection from `address`.
   void release(const ClientAddress& address);
@@ -59,10 +59,11 @@ class ConnectionCaps final {
   const std::size_t maxConnections_;
   const std::size_t maxPerAddress_;
   const std::size_t room_;
+  platform::Event& stop_;
+  // Set by each release; reset by waitForRoom() before it looks.
+  platform::Event placeFreed_;
   std::mutex mutex_;
-  std::condition_variable placeFreed_;
   std::size_t open_ = 0;                            // guarded by mutex_
-  bool stopped_ = false;                            // guarded by mutex_
   std::map<ClientAddress, std::size_t> byAddress_;  // guarded by mutex_
   // Connections refused since the last one admitted; main thread only.
   unsigned long long refused_ = 0;

@@ -42,13 +42,14 @@ class RunObserver {
 [[noreturn]] void runService(const CommandLine& commandLine,
                              RunObserver& observer);
 
-// Asks for an orderly stop: the listener stops accepting, calls in progress
-// finish within their own time-outs, calls that have not handed their
-// receipt to the driver yet end as not ready with nothing written, and once
-// every connection has ended, or the stop's grace has passed, the shutdown
-// runs and the process ends with status 0. Before the accept loop runs, the
-// stop takes effect as soon as it would start. Thread-safe, any thread;
-// asking again does nothing more.
+// Asks for an orderly stop by setting stopEvent: the listener stops
+// accepting, calls in progress finish within their own time-outs, calls that
+// have not handed their receipt to the driver yet end as not ready with
+// nothing written, whatever they wait for (their turn, an earlier call's
+// late reply, a busy request file), and once every connection has ended, or
+// the stop's grace has passed, the shutdown runs and the process ends with
+// status 0. Before the accept loop runs, the stop takes effect as soon as it
+// would start. Thread-safe, any thread; asking again does nothing more.
 void requestStop();
 
 }  // namespace host

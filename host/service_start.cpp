@@ -13,6 +13,7 @@
 #include "host/openssl_setup.h"
 #include "host/service.h"
 #include "host/service_host.h"
+#include "host/service_stop.h"
 #include "host/start_line.h"
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
@@ -142,7 +143,7 @@ void prepareProcess() {
   (void)platform::raiseOpenFileLimit(&limitError);
 }
 
-void createStopEvent() { instances::stopEvent = new platform::Event(); }
+void createStopEvent() { instances::stopEvent = &serviceStop(); }
 
 void loadSettings(Service& service, const CommandLine& commandLine) {
   try {

@@ -14,7 +14,8 @@ struct Service;
 // pipes that must not end it, and as many descriptors as it may have.
 void prepareProcess();
 
-// Creates stopEvent, which every other step may already need.
+// Points stopEvent at the service's stop, which every other step may
+// already need.
 void createStopEvent();
 
 // Loads the configuration of `commandLine` into the settings and the links

@@ -6,8 +6,8 @@
 #include "host/connection.h"
 #include "host/service.h"
 #include "host/service_host.h"
-#include "instances/shared_state.h"
 #include "platform/console_line.h"
+#include "platform/event.h"
 
 namespace host {
 namespace {
@@ -33,7 +33,7 @@ void awaitCallsInProgress(Service& service) {
 
 void shutDown(Service& service, AcceptEnd end) {
   soap_done(&service.listener);
-  if (end != AcceptEnd::kNoContext && acceptStopped()) {
+  if (end != AcceptEnd::kNoContext && stopRequested()) {
     awaitCallsInProgress(service);
     platform::writeConsoleErrorText("Stopped\n");
   }
@@ -42,9 +42,13 @@ void shutDown(Service& service, AcceptEnd end) {
   endProcess(service, end == AcceptEnd::kNoContext ? 1 : 0);
 }
 
-void requestStop() {
-  instances::exchangesClosed.store(true);
-  endAcceptWaits();
+platform::Event& serviceStop() {
+  static auto* stop = new platform::Event(platform::Event::Polled::kYes);
+  return *stop;
 }
+
+bool stopRequested() { return serviceStop().isSet(); }
+
+void requestStop() { serviceStop().set(); }
 
 }  // namespace host

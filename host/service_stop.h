@@ -5,9 +5,23 @@
 
 #include "host/accept_loop.h"
 
+namespace platform {
+class Event;
+}  // namespace platform
+
 namespace host {
 
 struct Service;
+
+// The service's stop, stopEvent: created on first use, by the main thread
+// or by the first stop request, whichever comes first, and never destroyed:
+// a stop may be asked for at any moment of the process's life, by a
+// signal's thread or the service control's, and print calls may wait on it
+// until the process ends. Thread-safe.
+platform::Event& serviceStop();
+
+// Whether a stop has been asked for. Thread-safe.
+bool stopRequested();
 
 // Closes the listener, so that new connections are refused while those in
 // progress end; after a stop request gives the calls in progress the stop's

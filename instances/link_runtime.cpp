@@ -98,9 +98,6 @@ void stopLinks(InstanceTable& table) {
   for (auto& [comPort, instance] : table) {
     if (hasWatcher(instance)) instance.runtime->watcherThread->join();
   }
-  // No watcher is left to wait on stopEvent.
-  delete stopEvent;
-  stopEvent = nullptr;
   for (auto& [comPort, instance] : table) {
     if (!hasWatcher(instance)) continue;
     instance.runtime->watcherThread.reset();

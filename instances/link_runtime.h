@@ -91,11 +91,11 @@ bool startLinks(InstanceTable& table, platform::ThreadRoutine watcher,
 
 // Stops the directory watchers of the links in `table` that have one: sets
 // stopEvent and puts the stop order into each watcher's change source, waits
-// for each watcher, then releases stopEvent, the threads, their change
-// sources and their directory handles. Print calls may still run and use their
-// link's fileEvent, exchangeTurn and DirectoryWatch, so every runtime stays
-// until the process ends. REQUIRES: main thread; called once, not while
-// startLinks() runs (before it, after it, or after it failed).
+// for each watcher, then releases the threads, their change sources and
+// their directory handles. Print calls may still run and use stopEvent and
+// their link's fileEvent, exchangeTurn and DirectoryWatch, so stopEvent and
+// every runtime stay until the process ends. REQUIRES: main thread; called
+// once, not while startLinks() runs (before it, after it, or after it failed).
 void stopLinks(InstanceTable& table);
 
 }  // namespace instances

@@ -3,6 +3,5 @@
 namespace instances {
 
 platform::Event* stopEvent = nullptr;
-std::atomic<bool> exchangesClosed{false};
 
 }  // namespace instances

@@ -7,8 +7,9 @@
 namespace platform {
 
 // Manual reset, initially unset, unnamed. Without an event nothing that waits
-// on it could work, so a refusal ends the process.
-Event::Event() : handle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+// on it could work, so a refusal ends the process. Every kernel event can
+// end the waits on handles, so a polled one needs nothing more.
+Event::Event(Polled) : handle_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   if (handle_ == nullptr) std::abort();
 }
 
@@ -30,6 +31,22 @@ WaitResult Event::wait(uint32_t timeoutMs) {
       return {WaitOutcome::kTimedOut, 0};
     default:
       return {WaitOutcome::kFailed, static_cast<int>(GetLastError())};
+  }
+}
+
+// A wait for any of several objects reports the lowest index of those
+// signalled, so `first` wins when both are set.
+EitherResult waitForEither(Event& first, Event& second, uint32_t timeoutMs) {
+  HANDLE handles[2] = {first.handle_, second.handle_};
+  switch (WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
+    case WAIT_OBJECT_0:
+      return {EitherOutcome::kFirst, 0};
+    case WAIT_OBJECT_0 + 1:
+      return {EitherOutcome::kSecond, 0};
+    case WAIT_TIMEOUT:
+      return {EitherOutcome::kTimedOut, 0};
+    default:
+      return {EitherOutcome::kFailed, static_cast<int>(GetLastError())};
   }
 }
 

@@ -1,30 +1,24 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/stoppable_accept.h"
 
 namespace platform {
 
 struct StoppableAccept::Impl {
+  explicit Impl(Event& stop) : stop(stop) {}
+
+  Event& stop;  // polls readable once set
   int listener = -1;
-  // Readable once stop() has written to it; never read, so it stays so.
-  int stopSignal = -1;
-  std::atomic<bool> stopped{false};
 };
 
-StoppableAccept::StoppableAccept() : impl_(std::make_unique<Impl>()) {
-  impl_->stopSignal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl_->stopSignal < 0) std::abort();
-}
+StoppableAccept::StoppableAccept(Event& stop)
+    : impl_(std::make_unique<Impl>(stop)) {}
 
-StoppableAccept::~StoppableAccept() { close(impl_->stopSignal); }
+StoppableAccept::~StoppableAccept() = default;
 
 bool StoppableAccept::watch(Socket listener, int* error) {
   int descriptor = static_cast<int>(listener);
@@ -40,7 +34,7 @@ bool StoppableAccept::watch(Socket listener, int* error) {
 StoppableAccept::Socket StoppableAccept::accept(sockaddr* address,
                                                 int* length) {
   for (;;) {
-    if (impl_->stopped.load()) {
+    if (impl_->stop.isSet()) {
       errno = ECANCELED;
       return kNoSocket;
     }
@@ -59,20 +53,9 @@ StoppableAccept::Socket StoppableAccept::accept(sockaddr* address,
     // leaves it empty again: the accept above then finds nothing and this
     // wait goes on sleeping.
     pollfd waits[2] = {{impl_->listener, POLLIN, 0},
-                       {impl_->stopSignal, POLLIN, 0}};
+                       {impl_->stop.pollDescriptor(), POLLIN, 0}};
     if (poll(waits, 2, -1) < 0 && errno != EINTR) return kNoSocket;
   }
 }
-
-void StoppableAccept::stop() {
-  impl_->stopped.store(true);
-  // Only async-signal-safe calls, so that a signal handler may stop too. Each
-  // call adds 1, far from the counter's limit, so the write never blocks.
-  uint64_t one = 1;
-  ssize_t written = write(impl_->stopSignal, &one, sizeof one);
-  (void)written;
-}
-
-bool StoppableAccept::stopped() const { return impl_->stopped.load(); }
 
 }  // namespace platform

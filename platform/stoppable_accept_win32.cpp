@@ -1,9 +1,8 @@
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "platform/stoppable_accept.h"
 
@@ -12,19 +11,23 @@ namespace platform {
 // Winsock has no wait on a socket and an event together that leaves the
 // listener as it is: an event selection would pass itself and the
 // non-blocking mode on to every accepted socket. So the listener stays a
-// plain blocking one, and stop() wakes its accept with a connection of its
-// own, which accept() then refuses to hand on.
+// plain blocking one, and a wait that the system's thread pool keeps on the
+// stop event wakes its accept with a connection of its own, which accept()
+// then refuses to hand on.
 struct StoppableAccept::Impl {
+  explicit Impl(Event& stop) : stop(stop) {}
+
+  Event& stop;
   SOCKET listener = INVALID_SOCKET;
   // Where the wake-up connects: the listener's own address, with the
   // loopback address for one that listens on every interface.
   sockaddr_storage wakeAddress{};
   int wakeAddressLength = 0;
-  std::mutex mutex_;  // orders watch() and stop() on the wake-up's fields
+  // The wait on the stop event, registered by watch().
+  HANDLE stopWait = nullptr;
   // The wake-up connection, kept open until the process ends so that it is
   // still waiting when the listener takes it.
   SOCKET wakeUp = INVALID_SOCKET;
-  std::atomic<bool> stopped{false};
 };
 
 namespace {
@@ -56,11 +59,25 @@ SOCKET connectWithoutWaiting(const sockaddr_storage& address, int length) {
   return socket;
 }
 
+// Runs on a thread of the system's pool once the stop event is set, only
+// once; watch() has filled the wake-up's address before it registered the
+// wait.
+void CALLBACK wakeAccept(void* impl, BOOLEAN) {
+  auto* state = static_cast<StoppableAccept::Impl*>(impl);
+  state->wakeUp =
+      connectWithoutWaiting(state->wakeAddress, state->wakeAddressLength);
+}
+
 }  // namespace
 
-StoppableAccept::StoppableAccept() : impl_(std::make_unique<Impl>()) {}
+StoppableAccept::StoppableAccept(Event& stop)
+    : impl_(std::make_unique<Impl>(stop)) {}
 
 StoppableAccept::~StoppableAccept() {
+  // Waits for a wake-up that has begun, so that it never outlives the state.
+  if (impl_->stopWait != nullptr) {
+    UnregisterWaitEx(impl_->stopWait, INVALID_HANDLE_VALUE);
+  }
   if (impl_->wakeUp != INVALID_SOCKET) closesocket(impl_->wakeUp);
 }
 
@@ -74,44 +91,35 @@ bool StoppableAccept::watch(Socket listener, int* error) {
     return false;
   }
   pointAtLoopback(&address);
-  std::lock_guard<std::mutex> lock(impl_->mutex_);
   impl_->listener = socket;
   impl_->wakeAddress = address;
   impl_->wakeAddressLength = length;
-  // A stop asked for before the listener existed had nothing to wake.
-  if (impl_->stopped.load() && impl_->wakeUp == INVALID_SOCKET) {
-    impl_->wakeUp = connectWithoutWaiting(address, length);
+  // An event already set wakes the listener at once.
+  if (!RegisterWaitForSingleObject(
+          &impl_->stopWait, static_cast<HANDLE>(impl_->stop.nativeHandle()),
+          wakeAccept, impl_.get(), INFINITE, WT_EXECUTEONLYONCE)) {
+    *error = static_cast<int>(GetLastError());
+    impl_->stopWait = nullptr;
+    return false;
   }
   return true;
 }
 
 StoppableAccept::Socket StoppableAccept::accept(sockaddr* address,
                                                 int* length) {
-  if (impl_->stopped.load()) {
+  if (impl_->stop.isSet()) {
     WSASetLastError(WSAECANCELLED);
     return kNoSocket;
   }
   SOCKET accepted = ::accept(impl_->listener, address, length);
   // Whatever came, the wake-up or a client, a stop asked for meanwhile ends
   // accepting; the connection is closed unserved.
-  if (impl_->stopped.load()) {
+  if (impl_->stop.isSet()) {
     if (accepted != INVALID_SOCKET) closesocket(accepted);
     WSASetLastError(WSAECANCELLED);
     return kNoSocket;
   }
   return static_cast<Socket>(accepted);
 }
-
-void StoppableAccept::stop() {
-  impl_->stopped.store(true);
-  std::lock_guard<std::mutex> lock(impl_->mutex_);
-  if (impl_->listener == INVALID_SOCKET || impl_->wakeUp != INVALID_SOCKET) {
-    return;
-  }
-  impl_->wakeUp =
-      connectWithoutWaiting(impl_->wakeAddress, impl_->wakeAddressLength);
-}
-
-bool StoppableAccept::stopped() const { return impl_->stopped.load(); }
 
 }  // namespace platform

@@ -75,6 +75,31 @@ TEST_F(OrderlyStopTest, CallWithoutTimeLimitIsGivenTheGraceOnly) {
   EXPECT_EQ(waiting.receiveAll(), "");
 }
 
+// A keyed call that waits to settle an earlier call's late reply when the
+// stop begins ends at once, as not ready, and writes nothing, even though
+// the late reply then comes: the driver takes no receipt during the stop.
+TEST_F(OrderlyStopTest, CallSettlingALateReplyWritesNothingOnceTheStopBegins) {
+  startService({{1, 2000}});
+  // The test gives the late reply in the driver's place.
+  const std::string journal = file(1, "journal");
+  ASSERT_NE(startSimulator(1, {"--silent", "--journal", journal}), nullptr);
+  EXPECT_EQ(print("first", 1), "ERROR: Vesk not ready!");
+
+  Connection keyed(port());
+  keyed.send(httpPost(printEnvelope("second", 1),
+                      "Idempotency-Key: \"settling\"\r\n"));
+  ASSERT_TRUE(service().waitFor(Stream::kOut, "print:second printer:1"));
+  terminate();
+  ASSERT_TRUE(service().waitFor(Stream::kErr, "Stopping: no new connections"));
+  std::ofstream(file(1, "SR_OUT.001"), std::ios::binary) << "OK 1\r\nfirst";
+  std::ofstream(file(1, "ZADUVUZ.001"), std::ios::binary).close();
+
+  EXPECT_EQ(resultOf(keyed.receiveAll()), "ERROR: Vesk not ready!");
+  EXPECT_EQ(service().waitExit(), 0);
+  EXPECT_EQ(readFile(journal), "001 #1 first\n");
+  EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "first");
+}
+
 TEST_F(OrderlyStopTest, IdleServiceEndsAtOnceWithStatusZero) {
   startService({{1}, {2}});
   terminate();

@@ -35,6 +35,8 @@ class LinkRuntimeTest : public ::testing::Test {
   void TearDown() override {
     // What stopLinks() leaves for print calls still running.
     for (auto& [comPort, instance] : table_) delete instance.runtime;
+    delete stopEvent;
+    stopEvent = nullptr;
   }
 
   testing_support::TempDir dir_;
@@ -62,7 +64,7 @@ TEST_F(LinkRuntimeTest, StartGivesTheLinkItsNamesAndAWatcherThatStopEnds) {
   stopLinks(table_);
 
   EXPECT_EQ(watchersEnded.load(), 2);
-  EXPECT_EQ(stopEvent, nullptr);
+  EXPECT_TRUE(stopEvent->isSet()) << "left set for print calls still running";
   EXPECT_EQ(runtime.watcherThread, nullptr);
   EXPECT_FALSE(runtime.replyOwed);
 }

@@ -80,5 +80,70 @@ TEST(EventTest, InfiniteWaitLastsUntilSetFromAnotherThread) {
   EXPECT_OUTCOME(result, kSignalled);
 }
 
+::testing::AssertionResult hasEither(EitherResult result,
+                                     EitherOutcome expected) {
+  if (result.outcome == expected && result.error == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "outcome " << static_cast<int>(result.outcome) << ", error "
+         << result.error << "; expected outcome " << static_cast<int>(expected);
+}
+
+#define EXPECT_EITHER(result, expected) \
+  EXPECT_TRUE(hasEither((result), EitherOutcome::expected))
+
+TEST(WaitForEitherTest, TellsWhichIsSetTheFirstWhenBothAreAndChangesNeither) {
+  for (Event::Polled polled : {Event::Polled::kNo, Event::Polled::kYes}) {
+    Event first(polled);
+    Event second;
+    EXPECT_EITHER(waitForEither(first, second, 0), kTimedOut);
+    second.set();
+    EXPECT_EITHER(waitForEither(first, second, 0), kSecond);
+    EXPECT_EITHER(waitForEither(first, second, kInfinite), kSecond);
+    first.set();
+    EXPECT_EITHER(waitForEither(first, second, kInfinite), kFirst);
+    EXPECT_OUTCOME(first.wait(0), kSignalled);
+    EXPECT_OUTCOME(second.wait(0), kSignalled);
+    EXPECT_TRUE(first.isSet());
+  }
+}
+
+TEST(WaitForEitherTest, TimedWaitTimesOutNoEarlier) {
+  Event first;
+  Event second;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EITHER(waitForEither(first, second, 50), kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(50));
+}
+
+// Each of the two, set from another thread while the other stays unset,
+// ends a wait without a limit, and one set after a reset is seen again.
+TEST(WaitForEitherTest, EndsWhenEitherIsSetFromAnotherThread) {
+  Event first;
+  Event second;
+  for (int round = 0; round < 2; ++round) {
+    for (bool setFirst : {true, false}) {
+      Event& setter = setFirst ? first : second;
+      EitherResult result{EitherOutcome::kFailed, -1};
+      Event returned;
+      std::thread waiter([&] {
+        result = waitForEither(first, second, kInfinite);
+        returned.set();
+      });
+      EXPECT_OUTCOME(returned.wait(100), kTimedOut) << "returned while unset";
+      setter.set();
+      waiter.join();
+      if (setFirst) {
+        EXPECT_EITHER(result, kFirst);
+      } else {
+        EXPECT_EITHER(result, kSecond);
+      }
+      setter.reset();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
