@@ -58,10 +58,14 @@ if(NOT TARGET OpenSSL::SSL)
 endif()
 
 # Every file that includes stdsoap2.h must see these defines: without them
-# struct soap has another layout than the engine's.
+# struct soap has another layout than the engine's. The hash tables of
+# serialised pointers and of parsed ids and hrefs take the sizes of the
+# engine's lean build: a print's messages hold a handful of elements, and
+# every connection copies the whole context, tables included, from the
+# listener's (83 KiB with these against 164 KiB with the defaults).
 add_library(gsoap_engine STATIC ${gsoap}/stdsoap2.cpp ${gsoap}/dom.cpp)
 target_compile_definitions(gsoap_engine PUBLIC
-  WITH_IPV6 WITH_DOM WITH_OPENSSL)
+  WITH_IPV6 WITH_DOM WITH_OPENSSL SOAP_PTRHASH=32 SOAP_IDHASH=19)
 # The engine still calls OpenSSL's RSA and DH functions of before 3.0, for
 # options that the service does not use.
 target_compile_definitions(gsoap_engine PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
