@@ -152,7 +152,9 @@ Report makeReport(const Settings& settings, const Results& results) {
   report.addTable(
       "TLS against plain (a handshake per request, RSA-2048 but for the "
       "ECDSA P-256 rows; TLS 1.3 but for the TLS 1.2 rows; resumed: each "
-      "client resumes its previous session)",
+      "client resumes its previous session; P-384 or X25519 first: the "
+      "groups the clients offer, the first their key share's, otherwise "
+      "the system's OpenSSL configuration's)",
       runsTable(results.tlsRuns));
   report.addTable(
       "Against the npm soap server (soap " +

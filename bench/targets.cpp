@@ -10,8 +10,12 @@ namespace {
 constexpr double kThroughputShare = 0.9;
 constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
-// A client that resumes its TLS session, against the same service plain.
+// A client that resumes its TLS session, against the same service plain;
+// one whose key share is of P-384 costs the service a HelloRetryRequest and
+// the client a second key share.
 constexpr double kResumedTlsShare = 0.5;
+constexpr double kResumedTlsShareP384First = 0.25;
+constexpr double kResumedTlsShareX25519First = 0.4;
 // The service's start-up against the bare engine's.
 constexpr double kStartupFactorOnePrinter = 1.5;
 constexpr double kStartupFactorManyPrinters = 2.0;
@@ -133,25 +137,33 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   targets->push_back(target);
 }
 
-// At `clients` clients: a client that resumes its session, with either key
-// and with TLS 1.2 too, against plain HTTP, and an ECDSA key against an RSA
+// At `clients` clients: a client that resumes its session, with P-384 or
+// X25519 first among its groups, with either key and with TLS 1.2 too,
+// against plain HTTP, and an ECDSA key against an RSA
 // key, both handshakes in full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
   const std::vector<RunRow>& rows = results.tlsRuns;
   const RunRow* plain = findRow(rows, kService, clients);
   const RunRow* full = findRow(rows, kServiceTls, clients);
-  const RunRow* resumed = findRow(rows, kServiceTlsResumed, clients);
+  const RunRow* p384First = findRow(rows, kServiceTlsResumedP384First, clients);
+  const RunRow* x25519First =
+      findRow(rows, kServiceTlsResumedX25519First, clients);
   const RunRow* ecdsa = findRow(rows, kServiceTlsEcdsa, clients);
   const RunRow* ecdsaResumed = findRow(rows, kServiceTlsEcdsaResumed, clients);
   const RunRow* tls12Resumed =
       findRow(rows, kServiceTls12EcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
-  if (plain != nullptr && resumed != nullptr) {
-    targets->push_back(rateTarget("TLS resumed req/s vs plain, " + where,
-                                  resumed->load, plain->load,
-                                  kResumedTlsShare));
+  if (plain != nullptr && p384First != nullptr) {
+    targets->push_back(
+        rateTarget("TLS resumed req/s vs plain, P-384 first, " + where,
+                   p384First->load, plain->load, kResumedTlsShareP384First));
+  }
+  if (plain != nullptr && x25519First != nullptr) {
+    targets->push_back(rateTarget(
+        "TLS resumed req/s vs plain, X25519 first, " + where, x25519First->load,
+        plain->load, kResumedTlsShareX25519First));
   }
   if (plain != nullptr && ecdsaResumed != nullptr) {
     targets->push_back(
