@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -252,14 +253,27 @@ Results runBenchmark(const Settings& settings) {
             [&] { compareTls(settings, settings.storages.front(), &results); });
   }
   if (!settings.runs("silent")) return results;
-  for (bool tls : {false, true}) {
-    std::string what = tls ? "silent TLS connections" : "silent connections";
-    attempt(&results, what, [&] {
-      SilentResult& silent = tls ? results.silentTls : results.silent;
-      silent = runSilentConnections(settings.storages.front(),
-                                    settings.silentConnections, tls);
-      if (!silent.ended.empty()) throw std::runtime_error(silent.ended);
-      progress(std::to_string(silent.connections) + " " + what + " held");
+  const Storage& storage = settings.storages.front();
+  const struct {
+    const char* what;
+    SilentResult* result;
+    std::function<std::unique_ptr<Deployment>()> deploy;
+  } silentRuns[] = {
+      {"silent connections", &results.silent,
+       [&] { return Deployment::service(storage, 1, 0); }},
+      {"silent TLS connections", &results.silentTls,
+       [&] { return Deployment::service(storage, 1, 0, true); }},
+      {"silent connections to the bare engine", &results.silentBare,
+       [&] { return Deployment::threadedBareEngine(storage); }}};
+  for (const auto& run : silentRuns) {
+    attempt(&results, run.what, [&] {
+      *run.result =
+          runSilentConnections(*run.deploy(), settings.silentConnections);
+      if (!run.result->ended.empty()) {
+        throw std::runtime_error(run.result->ended);
+      }
+      progress(std::to_string(run.result->connections) + " " + run.what +
+               " held");
     });
   }
   return results;

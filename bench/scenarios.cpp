@@ -161,18 +161,17 @@ StallResult runStall(const Storage& storage, int printers, int stalledCalls,
   return result;
 }
 
-SilentResult runSilentConnections(const Storage& storage, int connections,
-                                  bool tls) {
-  auto deployment = Deployment::service(storage, 1, 0, tls);
+SilentResult runSilentConnections(const Deployment& deployment,
+                                  int connections) {
   SilentResult result;
   result.connections = connections;
-  result.before = settledSample(deployment->serverPid());
+  result.before = settledSample(deployment.serverPid());
   HeldConnections silent;
-  result.held = silent.open(deployment->port(), connections, "") &&
-                waitForThreads(deployment->serverPid(),
+  result.held = silent.open(deployment.port(), connections, "") &&
+                waitForThreads(deployment.serverPid(),
                                result.before.threads + connections);
-  result.after = settledSample(deployment->serverPid());
-  result.ended = deployment->failure();
+  result.after = settledSample(deployment.serverPid());
+  result.ended = deployment.failure();
   return result;
 }
 

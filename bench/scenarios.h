@@ -96,11 +96,11 @@ struct SilentResult {
   ProcessSample after;
 };
 
-// The service's memory and threads before and with `connections` connections
-// that never send a byte; with `tls`, connections to a TLS listener, each
-// waiting in its handshake.
-SilentResult runSilentConnections(const Storage& storage, int connections,
-                                  bool tls);
+// The server's memory and threads before and with `connections` connections
+// that never send a byte; to a TLS listener each waits in its handshake.
+// REQUIRES: the server has a thread for each connection.
+SilentResult runSilentConnections(const Deployment& deployment,
+                                  int connections);
 
 // The server's CPU ticks over `seconds` without traffic.
 long idleTicks(const Deployment& deployment, int seconds);

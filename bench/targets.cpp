@@ -26,6 +26,10 @@ constexpr double kNpmFactor = 3;
 // its handshake (OpenSSL's connection and its buffers).
 constexpr double kConnectionOverhead = 64 * 1024;
 constexpr double kHandshakeOverhead = 64 * 1024;
+// An idle connection's memory against one of the bare engine's, which
+// copies the whole context with the engine's default tables for each.
+constexpr double kIdleMemoryShare = 0.3;
+constexpr double kIdleMemoryShareTls = 0.45;
 
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
@@ -198,12 +202,17 @@ void addNpmTargets(const Results& results, int clients,
   }
 }
 
+// What each of the silent connections added to the server's RSS.
+double kibPerConnection(const SilentResult& silent) {
+  return static_cast<double>(silent.after.rssKiB - silent.before.rssKiB) /
+         silent.connections;
+}
+
 // Each connection has one engine context, its service object.
 void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
                      std::vector<Target>* targets) {
   if (silent.connections == 0) return;
-  double perConnection = 1024.0 * (silent.after.rssKiB - silent.before.rssKiB) /
-                         silent.connections;
+  double perConnection = 1024.0 * kibPerConnection(silent);
   double overhead = kConnectionOverhead + (tls ? kHandshakeOverhead : 0);
   double limit = static_cast<double>(contextSize) + overhead;
   targets->push_back({std::string("RSS per silent connection, ") +
@@ -212,6 +221,25 @@ void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
                       fixed(perConnection / 1024, 1) + " KiB / " +
                           fixed(limit / 1024, 1) + " KiB",
                       perConnection / limit, 1, true});
+}
+
+// The service's memory per idle connection, plain and over TLS, against the
+// bare engine's, plain.
+void addSilentBareTargets(const Results& results,
+                          std::vector<Target>* targets) {
+  const SilentResult& bare = results.silentBare;
+  if (bare.connections == 0) return;
+  double bareKib = kibPerConnection(bare);
+  for (bool tls : {false, true}) {
+    const SilentResult& silent = tls ? results.silentTls : results.silent;
+    if (silent.connections == 0) continue;
+    double kib = kibPerConnection(silent);
+    targets->push_back({std::string("RSS per silent connection, ") +
+                            (tls ? "TLS" : "plain") + ", vs the bare engine's",
+                        fixed(kib, 1) + " KiB / " + fixed(bareKib, 1) + " KiB",
+                        kib / std::max(bareKib, 1e-9),
+                        tls ? kIdleMemoryShareTls : kIdleMemoryShare, true});
+  }
 }
 
 std::string startupFigure(const StartupRow& row) {
@@ -266,6 +294,7 @@ std::vector<Target> evaluateTargets(const Settings& settings,
   }
   addSilentTarget(results.silent, false, results.contextSize, &targets);
   addSilentTarget(results.silentTls, true, results.contextSize, &targets);
+  addSilentBareTargets(results, &targets);
   if (results.idleTicks >= 0) {
     targets.push_back(
         {"idle CPU ticks over " + std::to_string(settings.idleSeconds) + " s",
