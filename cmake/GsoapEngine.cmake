@@ -78,6 +78,6 @@ endfunction()
 # The service's engine. The hash tables of serialised pointers and of parsed
 # ids and hrefs take the sizes of the engine's lean build: a print's
 # messages hold a handful of elements, and every connection copies the
-# whole context, tables included, from the listener's (83 KiB with these
-# against 164 KiB with the engine's defaults).
+# whole context, tables included, from the listener's (81.5 KiB with these
+# against 160 KiB with the engine's defaults).
 varnolt_gsoap_engine(gsoap_engine SOAP_PTRHASH=32 SOAP_IDHASH=19)

@@ -141,8 +141,11 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
   SSL_CTX* context = listener->ctx;
   SSL_CTX_set_timeout(context, kSessionSeconds);
   SSL_CTX_sess_set_cache_size(context, kCachedSessions);
-  // The engine turns tickets off.
+  // The engine turns tickets off. OpenSSL sends two by default, for clients
+  // that open several connections at once; one serves a client that comes
+  // back for every print, and each ticket costs sealing and a record.
   SSL_CTX_clear_options(context, SSL_OP_NO_TICKET);
+  SSL_CTX_set_num_tickets(context, 1);
   SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
   if (!preferOwnGroups(context)) {
     config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
