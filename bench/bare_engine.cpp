@@ -1,16 +1,18 @@
-// The start-up baseline, the bare engine: the SOAP engine library and the
-// binding generated from the service's declaration, as gSOAP's own
-// documentation sets up a server, and nothing of ours: no hooks, no
-// configuration, no driver links, no hand-over to connection threads.
-// soap_init() with the engine's defaults (which start OpenSSL, as the engine
-// is built with TLS), soap_bind() on the port given as the one argument,
-// then an accept and serve loop on the main thread whose print copies the
-// ticket into the result. With "--no-tls-start" after the port it first
-// calls soap_ssl_noinit(), as the service does, so that soap_init() leaves
-// OpenSSL alone.
+// The start-up and memory baseline, the bare engine: the SOAP engine library
+// with its own defaults and the binding generated from the service's
+// declaration, as gSOAP's own documentation sets up a server, and nothing
+// of ours: no hooks, no configuration, no driver links. soap_init() with the
+// engine's defaults (which start OpenSSL, as the engine is built with TLS),
+// soap_bind() on the port given as the first argument, then an accept and
+// serve loop on the main thread whose print copies the ticket into the
+// result. After the port, "--no-tls-start" first calls soap_ssl_noinit(), as
+// the service does, so that soap_init() leaves OpenSSL alone; "--threads"
+// serves each connection on a thread of its own with a copy of the context,
+// as the documentation's multi-threaded server does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 // clang-format off
 #include "soapVarnoltService.h"
@@ -30,10 +32,12 @@ int VarnoltService::print(char* ticket, int /*printer*/, char*& result) {
 }
 
 int main(int argc, char** argv) {
-  bool startTls = argc == 2;
-  if (argc < 2 || argc > 3 ||
-      (!startTls && std::strcmp(argv[2], "--no-tls-start") != 0)) {
-    std::fprintf(stderr, "usage: %s PORT [--no-tls-start]\n", argv[0]);
+  const char* mode = argc == 3 ? argv[2] : "";
+  bool startTls = std::strcmp(mode, "--no-tls-start") != 0;
+  bool threads = std::strcmp(mode, "--threads") == 0;
+  if (argc < 2 || argc > 3 || (argc == 3 && startTls && !threads)) {
+    std::fprintf(stderr, "usage: %s PORT [--no-tls-start | --threads]\n",
+                 argv[0]);
     return 2;
   }
   if (!startTls) soap_ssl_noinit();
@@ -49,7 +53,17 @@ int main(int argc, char** argv) {
       soap_print_fault(&service, stderr);
       return 1;
     }
-    service.serve();
-    service.destroy();
+    if (!threads) {
+      service.serve();
+      service.destroy();
+      continue;
+    }
+    VarnoltService* copy = service.copy();
+    if (copy == nullptr) return 1;
+    std::thread([copy] {
+      copy->serve();
+      copy->destroy();
+      delete copy;
+    }).detach();
   }
 }

@@ -155,6 +155,16 @@ std::unique_ptr<Deployment> Deployment::echo(const Storage& storage) {
   return deployment;
 }
 
+std::unique_ptr<Deployment> Deployment::threadedBareEngine(
+    const Storage& storage) {
+  std::unique_ptr<Deployment> deployment(new Deployment(storage));
+  deployment->port_ = testing_support::freePort();
+  deployment->startServer({VARNOLT_BARE_ENGINE_BINARY},
+                          {std::to_string(deployment->port_), "--threads"},
+                          deployment->root_.path());
+  return deployment;
+}
+
 std::unique_ptr<Deployment> Deployment::npmEcho(const Storage& storage) {
   std::unique_ptr<Deployment> deployment(new Deployment(storage));
   deployment->port_ = testing_support::freePort();

@@ -60,13 +60,16 @@ class Deployment final {
           testing_support::KeyAlgorithm::kRsa2048);
   // The echo server, its current directory on `storage`.
   static std::unique_ptr<Deployment> echo(const Storage& storage);
+  // The bare engine (bare_engine.cpp) serving each connection on a thread
+  // of its own, its current directory on `storage`.
+  static std::unique_ptr<Deployment> threadedBareEngine(const Storage& storage);
   // The npm soap server with the same echo (bench/npm_echo_server.js), its
   // current directory on `storage`. REQUIRES: npmEchoMissing() is empty.
   static std::unique_ptr<Deployment> npmEcho(const Storage& storage);
   // `printers` working directories with their simulators and no server.
   static std::unique_ptr<Deployment> simulatorsOnly(const Storage& storage,
                                                     int printers);
-  // All three throw std::runtime_error when a process does not start.
+  // All of them throw std::runtime_error when a process does not start.
 
   ~Deployment();
   Deployment(const Deployment&) = delete;

@@ -43,6 +43,8 @@ bool postOnce(int port, const std::string& request,
 }  // namespace
 
 const char kBenchTicket[] = "Bench receipt\\nTotal 1.00";
+const char kGroupsP384First[] = "P-384:P-521:P-256:X25519";
+const char kGroupsX25519First[] = "X25519:P-256:P-384";
 
 std::string printRequest(int printer, const std::string& key) {
   return testing_support::httpPost(
@@ -62,7 +64,7 @@ Round loadServer(int port, const std::vector<int>& printers, int clients,
   if (!options.authority.empty()) {
     for (int client = 0; client < clients; ++client) {
       tls.push_back(std::make_unique<testing_support::TlsClient>(
-          options.authority, options.tlsVersion));
+          options.authority, options.tlsVersion, options.groups));
     }
   }
   // Keys never repeat within a run, across rounds and services too; the

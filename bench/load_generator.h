@@ -34,7 +34,17 @@ struct LoadOptions {
   // Over TLS, the only protocol version the clients offer (such as
   // TLS1_2_VERSION); 0: every version they know, which is TLS 1.3 here.
   int tlsVersion = 0;
+  // Over TLS, the key exchange groups the clients support, in OpenSSL's
+  // form, the first their key share's; empty: as the system's OpenSSL
+  // configuration lists them.
+  std::string groups;
 };
+
+// Groups in the order that OpenSSL's clients offer them on a system whose
+// configuration puts P-384 first (as this development machine's does), and
+// in the order that browsers offer them.
+extern const char kGroupsP384First[];
+extern const char kGroupsX25519First[];
 
 // Runs a round of `clients` threads against 127.0.0.1:`port`; client i
 // prints on printers[i % printers.size()]. A request counts as failed when

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -101,7 +102,10 @@ void compareAtScale(const Settings& settings, const Storage& storage,
 // The service plain and over TLS, side by side with one printer per client,
 // at 1 and at kTlsClients clients: a handshake per request is the cost, in
 // full and resumed, with an RSA key and with an ECDSA key, and resumed by
-// clients of TLS 1.2, whose resumption skips the key exchange as well.
+// clients of TLS 1.2, whose resumption skips the key exchange as well. With
+// the RSA key, clients resume with P-384 first among their groups and with
+// X25519 first; the others offer the groups that the system's configuration
+// lists.
 void compareTls(const Settings& settings, const Storage& storage,
                 Results* results) {
   const int printers = settings.tlsClients;
@@ -115,17 +119,26 @@ void compareTls(const Settings& settings, const Storage& storage,
                                          printers, clients, settings.limits));
     contenders.push_back(serverContender(*tls, kServiceTls, storage.name,
                                          printers, clients, settings.limits));
-    contenders.push_back(serverContender(*tls, kServiceTlsResumed, storage.name,
-                                         printers, clients, settings.limits,
-                                         false, true));
+    for (const auto& [system, groups] :
+         {std::pair{kServiceTlsResumedP384First, kGroupsP384First},
+          std::pair{kServiceTlsResumedX25519First, kGroupsX25519First}}) {
+      LoadOptions resumed;
+      resumed.resume = true;
+      resumed.groups = groups;
+      contenders.push_back(serverContender(*tls, system, storage.name, printers,
+                                           clients, settings.limits, resumed));
+    }
     contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsa, storage.name,
                                          printers, clients, settings.limits));
+    LoadOptions resumed;
+    resumed.resume = true;
     contenders.push_back(serverContender(*ecdsa, kServiceTlsEcdsaResumed,
                                          storage.name, printers, clients,
-                                         settings.limits, false, true));
-    contenders.push_back(serverContender(
-        *ecdsa, kServiceTls12EcdsaResumed, storage.name, printers, clients,
-        settings.limits, false, true, TLS1_2_VERSION));
+                                         settings.limits, resumed));
+    resumed.tlsVersion = TLS1_2_VERSION;
+    contenders.push_back(serverContender(*ecdsa, kServiceTls12EcdsaResumed,
+                                         storage.name, printers, clients,
+                                         settings.limits, resumed));
   }
   compareInto(contenders, settings.rounds, &results->tlsRuns);
   noteEnded("plain service beside TLS", *plain, results);
@@ -144,9 +157,11 @@ void compareKeys(const Settings& settings, const Storage& storage,
     auto service = Deployment::service(storage, printers, 0);
     std::vector<Contender> contenders;
     for (bool keyed : {false, true}) {
+      LoadOptions options;
+      options.keyed = keyed;
       contenders.push_back(serverContender(
           *service, keyed ? kServiceKeyed : kService, storage.name, printers,
-          printers, settings.limits, keyed));
+          printers, settings.limits, options));
     }
     compareInto(contenders, settings.rounds, &results->keyRuns);
     noteEnded("keyed prints on " + storage.name, *service, results);
@@ -238,14 +253,27 @@ Results runBenchmark(const Settings& settings) {
             [&] { compareTls(settings, settings.storages.front(), &results); });
   }
   if (!settings.runs("silent")) return results;
-  for (bool tls : {false, true}) {
-    std::string what = tls ? "silent TLS connections" : "silent connections";
-    attempt(&results, what, [&] {
-      SilentResult& silent = tls ? results.silentTls : results.silent;
-      silent = runSilentConnections(settings.storages.front(),
-                                    settings.silentConnections, tls);
-      if (!silent.ended.empty()) throw std::runtime_error(silent.ended);
-      progress(std::to_string(silent.connections) + " " + what + " held");
+  const Storage& storage = settings.storages.front();
+  const struct {
+    const char* what;
+    SilentResult* result;
+    std::function<std::unique_ptr<Deployment>()> deploy;
+  } silentRuns[] = {
+      {"silent connections", &results.silent,
+       [&] { return Deployment::service(storage, 1, 0); }},
+      {"silent TLS connections", &results.silentTls,
+       [&] { return Deployment::service(storage, 1, 0, true); }},
+      {"silent connections to the bare engine", &results.silentBare,
+       [&] { return Deployment::threadedBareEngine(storage); }}};
+  for (const auto& run : silentRuns) {
+    attempt(&results, run.what, [&] {
+      *run.result =
+          runSilentConnections(*run.deploy(), settings.silentConnections);
+      if (!run.result->ended.empty()) {
+        throw std::runtime_error(run.result->ended);
+      }
+      progress(std::to_string(run.result->connections) + " " + run.what +
+               " held");
     });
   }
   return results;

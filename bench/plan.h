@@ -23,6 +23,8 @@ struct Results {
   std::string npmSoapVersion;
   SilentResult silent;
   SilentResult silentTls;
+  // The bare engine with a thread and a context copy per connection.
+  SilentResult silentBare;
   long idleTicks = -1;
   StartupResult startup;
   size_t contextSize = 0;  // sizeof(struct soap) in the service's build

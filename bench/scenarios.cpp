@@ -56,7 +56,10 @@ const char kService[] = "service";
 const char kEcho[] = "A: echo server";
 const char kExchangeLoop[] = "B: exchange loop";
 const char kServiceTls[] = "service over TLS";
-const char kServiceTlsResumed[] = "service over TLS, resumed";
+const char kServiceTlsResumedP384First[] =
+    "service over TLS, resumed, P-384 first";
+const char kServiceTlsResumedX25519First[] =
+    "service over TLS, resumed, X25519 first";
 const char kServiceTlsEcdsa[] = "service over TLS, ECDSA";
 const char kServiceTlsEcdsaResumed[] = "service over TLS, ECDSA, resumed";
 const char kServiceTls12EcdsaResumed[] = "service over TLS 1.2, ECDSA, resumed";
@@ -67,7 +70,7 @@ const char kNpmEcho[] = "npm soap echo";
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed, bool resume, int tlsVersion) {
+                          LoadOptions options) {
   Contender contender;
   contender.row.system = system;
   contender.row.storage = storage;
@@ -76,7 +79,7 @@ Contender serverContender(const Deployment& deployment,
   std::vector<int> targets = deployment.printers();
   if (targets.empty()) targets.push_back(1);
   int port = deployment.port();
-  LoadOptions options{deployment.authority(), keyed, resume, tlsVersion};
+  options.authority = deployment.authority();
   contender.round = [port, targets, clients, limits, options] {
     return loadServer(port, targets, clients, limits, options);
   };
@@ -158,18 +161,17 @@ StallResult runStall(const Storage& storage, int printers, int stalledCalls,
   return result;
 }
 
-SilentResult runSilentConnections(const Storage& storage, int connections,
-                                  bool tls) {
-  auto deployment = Deployment::service(storage, 1, 0, tls);
+SilentResult runSilentConnections(const Deployment& deployment,
+                                  int connections) {
   SilentResult result;
   result.connections = connections;
-  result.before = settledSample(deployment->serverPid());
+  result.before = settledSample(deployment.serverPid());
   HeldConnections silent;
-  result.held = silent.open(deployment->port(), connections, "") &&
-                waitForThreads(deployment->serverPid(),
+  result.held = silent.open(deployment.port(), connections, "") &&
+                waitForThreads(deployment.serverPid(),
                                result.before.threads + connections);
-  result.after = settledSample(deployment->serverPid());
-  result.ended = deployment->failure();
+  result.after = settledSample(deployment.serverPid());
+  result.ended = deployment.failure();
   return result;
 }
 

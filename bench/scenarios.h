@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/deployment.h"
+#include "bench/load_generator.h"
 #include "bench/measurement.h"
 #include "bench/process_stats.h"
 #include "bench/settings.h"
@@ -17,10 +18,12 @@ namespace bench {
 
 // The systems measured side by side.
 extern const char kService[];
-extern const char kEcho[];                    // baseline A
-extern const char kExchangeLoop[];            // baseline B
-extern const char kServiceTls[];              // the service with a certificate
-extern const char kServiceTlsResumed[];       // the same, clients resuming
+extern const char kEcho[];          // baseline A
+extern const char kExchangeLoop[];  // baseline B
+extern const char kServiceTls[];    // the service with a certificate
+// The same, clients resuming, with P-384 or X25519 first in their groups.
+extern const char kServiceTlsResumedP384First[];
+extern const char kServiceTlsResumedX25519First[];
 extern const char kServiceTlsEcdsa[];         // with an ECDSA certificate
 extern const char kServiceTlsEcdsaResumed[];  // the same, clients resuming
 // The same, clients of TLS 1.2 resuming.
@@ -58,14 +61,13 @@ struct Contender {
 };
 
 // The deployment's server loaded by `clients` clients spread over its
-// loaded printers (printer 1 when it has none); with `keyed`, each print
-// with a key of its own; with `resume`, each client over TLS resuming its
-// session; with a `tlsVersion`, clients of that TLS version only.
+// loaded printers (printer 1 when it has none), sending their requests as
+// `options` says; over TLS when the deployment has an authority, which
+// takes the place of the one in `options`.
 Contender serverContender(const Deployment& deployment,
                           const std::string& system, const std::string& storage,
                           int printers, int clients, const RunLimits& limits,
-                          bool keyed = false, bool resume = false,
-                          int tlsVersion = 0);
+                          LoadOptions options = {});
 
 // Runs `rounds` rounds of every contender in turn, so that each round of one
 // has the others idle, and sums each one's rounds up, in contender order.
@@ -94,11 +96,11 @@ struct SilentResult {
   ProcessSample after;
 };
 
-// The service's memory and threads before and with `connections` connections
-// that never send a byte; with `tls`, connections to a TLS listener, each
-// waiting in its handshake.
-SilentResult runSilentConnections(const Storage& storage, int connections,
-                                  bool tls);
+// The server's memory and threads before and with `connections` connections
+// that never send a byte; to a TLS listener each waits in its handshake.
+// REQUIRES: the server has a thread for each connection.
+SilentResult runSilentConnections(const Deployment& deployment,
+                                  int connections);
 
 // The server's CPU ticks over `seconds` without traffic.
 long idleTicks(const Deployment& deployment, int seconds);

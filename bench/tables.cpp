@@ -56,6 +56,7 @@ Table stallTable(const Results& results) {
   return table;
 }
 
+// `contextSize` 0: not known, for another build's engine.
 void addSilentRow(Table* table, const char* listener,
                   const SilentResult& silent, size_t contextSize) {
   if (silent.connections == 0) return;
@@ -71,7 +72,7 @@ void addSilentRow(Table* table, const char* listener,
        fixed(static_cast<double>(silent.after.threads - silent.before.threads) /
                  count,
              2),
-       fixed(contextSize / 1024.0, 1)});
+       contextSize > 0 ? fixed(contextSize / 1024.0, 1) : "-"});
 }
 
 Table silentTable(const Results& results) {
@@ -82,6 +83,8 @@ Table silentTable(const Results& results) {
   addSilentRow(&table, "plain", results.silent, results.contextSize);
   addSilentRow(&table, "TLS, in the handshake", results.silentTls,
                results.contextSize);
+  addSilentRow(&table, "bare engine, a thread and a context copy each",
+               results.silentBare, 0);
   return table;
 }
 
@@ -152,7 +155,9 @@ Report makeReport(const Settings& settings, const Results& results) {
   report.addTable(
       "TLS against plain (a handshake per request, RSA-2048 but for the "
       "ECDSA P-256 rows; TLS 1.3 but for the TLS 1.2 rows; resumed: each "
-      "client resumes its previous session)",
+      "client resumes its previous session; P-384 or X25519 first: the "
+      "groups the clients offer, the first their key share's, otherwise "
+      "the system's OpenSSL configuration's)",
       runsTable(results.tlsRuns));
   report.addTable(
       "Against the npm soap server (soap " +

@@ -10,8 +10,12 @@ namespace {
 constexpr double kThroughputShare = 0.9;
 constexpr double kLatencyFactor = 1.2;
 constexpr double kStallLoss = 0.1;
-// A client that resumes its TLS session, against the same service plain.
+// A client that resumes its TLS session, against the same service plain;
+// one whose key share is of P-384 costs the service a HelloRetryRequest and
+// the client a second key share.
 constexpr double kResumedTlsShare = 0.5;
+constexpr double kResumedTlsShareP384First = 0.25;
+constexpr double kResumedTlsShareX25519First = 0.4;
 // The service's start-up against the bare engine's.
 constexpr double kStartupFactorOnePrinter = 1.5;
 constexpr double kStartupFactorManyPrinters = 2.0;
@@ -22,6 +26,10 @@ constexpr double kNpmFactor = 3;
 // its handshake (OpenSSL's connection and its buffers).
 constexpr double kConnectionOverhead = 64 * 1024;
 constexpr double kHandshakeOverhead = 64 * 1024;
+// An idle connection's memory against one of the bare engine's, which
+// copies the whole context with the engine's default tables for each.
+constexpr double kIdleMemoryShare = 0.3;
+constexpr double kIdleMemoryShareTls = 0.45;
 
 std::string perSecond(double value) { return fixed(value, 0) + " req/s"; }
 std::string millis(double value) { return fixed(value, 2) + " ms"; }
@@ -133,25 +141,33 @@ void addKeyTargets(const Results& results, const Storage& storage, int printers,
   targets->push_back(target);
 }
 
-// At `clients` clients: a client that resumes its session, with either key
-// and with TLS 1.2 too, against plain HTTP, and an ECDSA key against an RSA
+// At `clients` clients: a client that resumes its session, with P-384 or
+// X25519 first among its groups, with either key and with TLS 1.2 too,
+// against plain HTTP, and an ECDSA key against an RSA
 // key, both handshakes in full, which is a reference.
 void addTlsTargets(const Results& results, int clients,
                    std::vector<Target>* targets) {
   const std::vector<RunRow>& rows = results.tlsRuns;
   const RunRow* plain = findRow(rows, kService, clients);
   const RunRow* full = findRow(rows, kServiceTls, clients);
-  const RunRow* resumed = findRow(rows, kServiceTlsResumed, clients);
+  const RunRow* p384First = findRow(rows, kServiceTlsResumedP384First, clients);
+  const RunRow* x25519First =
+      findRow(rows, kServiceTlsResumedX25519First, clients);
   const RunRow* ecdsa = findRow(rows, kServiceTlsEcdsa, clients);
   const RunRow* ecdsaResumed = findRow(rows, kServiceTlsEcdsaResumed, clients);
   const RunRow* tls12Resumed =
       findRow(rows, kServiceTls12EcdsaResumed, clients);
   std::string where =
       clients == 1 ? "1 client" : std::to_string(clients) + " clients";
-  if (plain != nullptr && resumed != nullptr) {
-    targets->push_back(rateTarget("TLS resumed req/s vs plain, " + where,
-                                  resumed->load, plain->load,
-                                  kResumedTlsShare));
+  if (plain != nullptr && p384First != nullptr) {
+    targets->push_back(
+        rateTarget("TLS resumed req/s vs plain, P-384 first, " + where,
+                   p384First->load, plain->load, kResumedTlsShareP384First));
+  }
+  if (plain != nullptr && x25519First != nullptr) {
+    targets->push_back(rateTarget(
+        "TLS resumed req/s vs plain, X25519 first, " + where, x25519First->load,
+        plain->load, kResumedTlsShareX25519First));
   }
   if (plain != nullptr && ecdsaResumed != nullptr) {
     targets->push_back(
@@ -186,12 +202,17 @@ void addNpmTargets(const Results& results, int clients,
   }
 }
 
+// What each of the silent connections added to the server's RSS.
+double kibPerConnection(const SilentResult& silent) {
+  return static_cast<double>(silent.after.rssKiB - silent.before.rssKiB) /
+         silent.connections;
+}
+
 // Each connection has one engine context, its service object.
 void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
                      std::vector<Target>* targets) {
   if (silent.connections == 0) return;
-  double perConnection = 1024.0 * (silent.after.rssKiB - silent.before.rssKiB) /
-                         silent.connections;
+  double perConnection = 1024.0 * kibPerConnection(silent);
   double overhead = kConnectionOverhead + (tls ? kHandshakeOverhead : 0);
   double limit = static_cast<double>(contextSize) + overhead;
   targets->push_back({std::string("RSS per silent connection, ") +
@@ -200,6 +221,25 @@ void addSilentTarget(const SilentResult& silent, bool tls, size_t contextSize,
                       fixed(perConnection / 1024, 1) + " KiB / " +
                           fixed(limit / 1024, 1) + " KiB",
                       perConnection / limit, 1, true});
+}
+
+// The service's memory per idle connection, plain and over TLS, against the
+// bare engine's, plain.
+void addSilentBareTargets(const Results& results,
+                          std::vector<Target>* targets) {
+  const SilentResult& bare = results.silentBare;
+  if (bare.connections == 0) return;
+  double bareKib = kibPerConnection(bare);
+  for (bool tls : {false, true}) {
+    const SilentResult& silent = tls ? results.silentTls : results.silent;
+    if (silent.connections == 0) continue;
+    double kib = kibPerConnection(silent);
+    targets->push_back({std::string("RSS per silent connection, ") +
+                            (tls ? "TLS" : "plain") + ", vs the bare engine's",
+                        fixed(kib, 1) + " KiB / " + fixed(bareKib, 1) + " KiB",
+                        kib / std::max(bareKib, 1e-9),
+                        tls ? kIdleMemoryShareTls : kIdleMemoryShare, true});
+  }
 }
 
 std::string startupFigure(const StartupRow& row) {
@@ -254,6 +294,7 @@ std::vector<Target> evaluateTargets(const Settings& settings,
   }
   addSilentTarget(results.silent, false, results.contextSize, &targets);
   addSilentTarget(results.silentTls, true, results.contextSize, &targets);
+  addSilentBareTargets(results, &targets);
   if (results.idleTicks >= 0) {
     targets.push_back(
         {"idle CPU ticks over " + std::to_string(settings.idleSeconds) + " s",

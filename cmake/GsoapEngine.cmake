@@ -57,17 +57,27 @@ if(NOT TARGET OpenSSL::SSL)
   find_package(OpenSSL 3.0 REQUIRED)
 endif()
 
-# Every file that includes stdsoap2.h must see these defines: without them
-# struct soap has another layout than the engine's.
-add_library(gsoap_engine STATIC ${gsoap}/stdsoap2.cpp ${gsoap}/dom.cpp)
-target_compile_definitions(gsoap_engine PUBLIC
-  WITH_IPV6 WITH_DOM WITH_OPENSSL)
-# The engine still calls OpenSSL's RSA and DH functions of before 3.0, for
-# options that the service does not use.
-target_compile_definitions(gsoap_engine PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
-target_compile_options(gsoap_engine PRIVATE ${VARNOLT_UNCHECKED_FLAGS})
-target_include_directories(gsoap_engine SYSTEM PUBLIC ${gsoap})
-target_link_libraries(gsoap_engine PUBLIC OpenSSL::SSL OpenSSL::Crypto)
-if(WIN32)
-  target_link_libraries(gsoap_engine PUBLIC ws2_32)
-endif()
+# The engine library `name` with TLS and the public defines that follow;
+# every file that includes stdsoap2.h must see them: without them struct soap
+# has another layout than the engine's.
+function(varnolt_gsoap_engine name)
+  add_library(${name} STATIC ${gsoap}/stdsoap2.cpp ${gsoap}/dom.cpp)
+  target_compile_definitions(${name} PUBLIC
+    WITH_IPV6 WITH_DOM WITH_OPENSSL ${ARGN})
+  # The engine still calls OpenSSL's RSA and DH functions of before 3.0, for
+  # options that the service does not use.
+  target_compile_definitions(${name} PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
+  target_compile_options(${name} PRIVATE ${VARNOLT_UNCHECKED_FLAGS})
+  target_include_directories(${name} SYSTEM PUBLIC ${gsoap})
+  target_link_libraries(${name} PUBLIC OpenSSL::SSL OpenSSL::Crypto)
+  if(WIN32)
+    target_link_libraries(${name} PUBLIC ws2_32)
+  endif()
+endfunction()
+
+# The service's engine. The hash tables of serialised pointers and of parsed
+# ids and hrefs take the sizes of the engine's lean build: a print's
+# messages hold a handful of elements, and every connection copies the
+# whole context, tables included, from the listener's (81.5 KiB with these
+# against 160 KiB with the engine's defaults).
+varnolt_gsoap_engine(gsoap_engine SOAP_PTRHASH=32 SOAP_IDHASH=19)

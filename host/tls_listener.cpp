@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <iterator>
 #include <string>
 
 #include "config/xml_reader.h"
@@ -31,6 +32,74 @@ constexpr long kSessionSeconds = 2 * 60 * 60;
 // A shop has a few devices that print; the bound keeps a flood of
 // handshakes from growing the process. The oldest sessions go first.
 constexpr long kCachedSessions = 1024;
+
+// The key exchanges that the listener takes, the one it prefers first. A
+// client's first key share is often of a NIST curve (OpenSSL's clients
+// offer what the system's configuration lists first, P-384 on some), and
+// with OpenSSL 3.0 a P-384 exchange costs the service about four times the
+// CPU of an X25519 one, on every handshake, resumed ones too. Set here, so
+// that no system's configuration changes them; each carries its code in
+// the client's list of supported groups.
+struct Group {
+  int nid;
+  unsigned short code;
+};
+constexpr Group kGroups[] = {{NID_X25519, 29},     {NID_X9_62_prime256v1, 23},
+                             {NID_X448, 30},       {NID_secp521r1, 25},
+                             {NID_secp384r1, 24},  {NID_ffdhe2048, 256},
+                             {NID_ffdhe3072, 257}, {NID_ffdhe4096, 258},
+                             {NID_ffdhe6144, 259}, {NID_ffdhe8192, 260}};
+
+// Whether the ClientHello's supported groups extension, as
+// SSL_client_hello_get0_ext() gives it, lists `code`.
+bool clientSupports(const unsigned char* extension, size_t length,
+                    unsigned short code) {
+  if (length < 2) return false;
+  size_t listLength = (static_cast<size_t>(extension[0]) << 8) | extension[1];
+  if (listLength > length - 2) listLength = length - 2;
+  for (size_t at = 2; at + 1 < listLength + 2; at += 2) {
+    if (((extension[at] << 8) | extension[at + 1]) == code) return true;
+  }
+  return false;
+}
+
+// OpenSSL 3.0 takes a TLS 1.3 client's first key share of any group that
+// the server allows, whatever the server prefers. Before the ClientHello's
+// extensions are read, this leaves the connection only the best group of
+// kGroups that the client supports: a client whose key share is of another
+// gets a HelloRetryRequest for that one, and a TLS 1.2 client's exchange
+// is of that one too. A ClientHello without the extension keeps the
+// listener's list. Runs on the connection's thread, in its handshake.
+int chooseGroup(SSL* connection, int* /*alert*/, void* /*unused*/) {
+  const unsigned char* extension = nullptr;
+  size_t length = 0;
+  if (SSL_client_hello_get0_ext(connection, TLSEXT_TYPE_supported_groups,
+                                &extension, &length) != 1) {
+    return SSL_CLIENT_HELLO_SUCCESS;
+  }
+  for (const Group& group : kGroups) {
+    if (clientSupports(extension, length, group.code)) {
+      SSL_set1_groups(connection, &group.nid, 1);
+      break;
+    }
+  }
+  return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+// Gives `context` kGroups and the server's preference, among ciphers too.
+// Returns false when OpenSSL refuses the list.
+bool preferOwnGroups(SSL_CTX* context) {
+  int nids[std::size(kGroups)];
+  for (size_t index = 0; index < std::size(kGroups); ++index) {
+    nids[index] = kGroups[index].nid;
+  }
+  if (SSL_CTX_set1_groups(context, nids, std::size(nids)) != 1) {
+    return false;
+  }
+  SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
+  SSL_CTX_set_client_hello_cb(context, chooseGroup, nullptr);
+  return true;
+}
 
 // OpenSSL's reasons for the failure just seen, oldest first; empties its
 // error queue.
@@ -72,9 +141,16 @@ void enableTls(soap* listener, const config::TlsSettings& tls) {
   SSL_CTX* context = listener->ctx;
   SSL_CTX_set_timeout(context, kSessionSeconds);
   SSL_CTX_sess_set_cache_size(context, kCachedSessions);
-  // The engine turns tickets off.
+  // The engine turns tickets off. OpenSSL sends two by default, for clients
+  // that open several connections at once; one serves a client that comes
+  // back for every print, and each ticket costs sealing and a record.
   SSL_CTX_clear_options(context, SSL_OP_NO_TICKET);
+  SSL_CTX_set_num_tickets(context, 1);
   SSL_CTX_set_default_passwd_cb(context, noPassPhrase);
+  if (!preferOwnGroups(context)) {
+    config::failReading("Couldn't set up TLS", __FILE__, __LINE__,
+                        "\nDescription: " + openSslReasons());
+  }
   const std::string& certificate = *tls.certificateFile;
   const std::string& key = *tls.keyFile;
   if (SSL_CTX_use_certificate_chain_file(context, certificate.c_str()) != 1) {

@@ -40,6 +40,18 @@ std::string printRequest(Soap version, const std::string& children) {
   return request(version, "<ns:print>" + children + "</ns:print>");
 }
 
+// `count` strings outside the request, each with an id of its own, which
+// the engine keeps in its table of ids beside those that the request
+// refers to.
+std::string manyIdentifiedElements(int count) {
+  std::string elements;
+  for (int index = 0; index < count; ++index) {
+    elements += "<xsd:string id=\"s" + std::to_string(index) + "\">" +
+                std::to_string(index) + "</xsd:string>";
+  }
+  return elements;
+}
+
 // The five namespace declarations of every reply, in the table's order.
 std::string declarations(Soap version, const std::string& instance = kInstance,
                          const std::string& schema = kSchema) {
@@ -206,6 +218,13 @@ TEST_F(ContractTest, PrintReceivesTheRequestValues) {
                "<ns:print><ticket href=\"#t\"/><printer href=\"#p\"/>"
                "</ns:print><text id=\"t\">shared</text><n id=\"p\">910</n>"),
        "shared", 910},
+      {"multi-reference among more ids than the id table's 19 slots",
+       request(Soap::k11,
+               "<ns:print><ticket href=\"#t\"/><printer href=\"#p\"/>"
+               "</ns:print>" +
+                   manyIdentifiedElements(40) +
+                   "<text id=\"t\">crowded</text><n id=\"p\">919</n>"),
+       "crowded", 919},
       {"SOAP 1.1 element of a known type after the request",
        request(Soap::k11,
                "<ns:print><ticket>spare</ticket><printer>911</printer>"

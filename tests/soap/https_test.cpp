@@ -136,6 +136,7 @@ TEST_F(HttpsTest, ReturningClientsResumeTheirSessions) {
     for (bool resumes : {false, true, true}) {
       TlsExchange exchange = client.roundTrip(port(), request, 30, &session);
       EXPECT_EQ(exchange.resumed, resumes);
+      EXPECT_EQ(exchange.group, "X25519");
       EXPECT_TRUE(std::regex_match(resultOf(exchange.reply),
                                    std::regex(R"(OK \d+\\nA\\nB)")))
           << exchange.reply;
@@ -144,6 +145,67 @@ TEST_F(HttpsTest, ReturningClientsResumeTheirSessions) {
     EXPECT_FALSE(client.roundTrip(port(), request, 30, &newcomer).resumed);
   }
 }
+
+// The service's choice of key exchange, with either kind of key: X25519
+// whenever the client supports it, whatever group the client names first
+// (at the cost of a HelloRetryRequest in TLS 1.3), then P-256; a client of
+// the other curves alone still shakes hands.
+class HttpsGroupTest : public ExchangeTest,
+                       public ::testing::WithParamInterface<KeyAlgorithm> {
+ protected:
+  void SetUp() override {
+    certificates_ = makeTestCertificates(identity_, GetParam());
+    startService({{kPrinter}}, tlsSettings(certificates_));
+  }
+
+  TempDir identity_;
+  TestCertificates certificates_;
+};
+
+TEST_P(HttpsGroupTest, ServicePrefersX25519ThenP256) {
+  const std::string request = "OPTIONS / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  struct Case {
+    const char* offered;
+    const char* chosen;
+    bool withP256;
+  };
+  const Case cases[] = {{"P-384:P-521:P-256:X25519", "X25519", true},
+                        {"X25519:P-256", "X25519", true},
+                        {"P-384:P-256", "prime256v1", true},
+                        {"P-521:P-384", "secp521r1", false},
+                        {"P-384", "secp384r1", false}};
+  for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+    for (const Case& row : cases) {
+      // In TLS 1.2 the client's groups bound the curve of an ECDSA
+      // certificate too, and this one's is P-256.
+      if (version == TLS1_2_VERSION && !row.withP256 &&
+          GetParam() == KeyAlgorithm::kEcdsaP256) {
+        continue;
+      }
+      SCOPED_TRACE(
+          std::string(version == TLS1_2_VERSION ? "TLS 1.2, " : "TLS 1.3, ") +
+          row.offered);
+      TlsClient client(certificates_.authority, version, row.offered);
+      TlsSession session;
+      for (bool resumes : {false, true}) {
+        TlsExchange exchange = client.roundTrip(port(), request, 30, &session);
+        EXPECT_EQ(exchange.reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+            << exchange.reply;
+        EXPECT_EQ(exchange.resumed, resumes);
+        EXPECT_EQ(exchange.group, row.chosen);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HttpsGroupTest,
+                         ::testing::Values(KeyAlgorithm::kRsa2048,
+                                           KeyAlgorithm::kEcdsaP256),
+                         [](const auto& info) {
+                           return info.param == KeyAlgorithm::kRsa2048
+                                      ? "Rsa"
+                                      : "Ecdsa";
+                         });
 
 TEST_F(HttpsTest, PlainHttpFailsOnlyItsOwnConnection) {
   std::string answer =

@@ -5,14 +5,22 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <stdexcept>
+
 #include "tests/support/loopback.h"
 
 namespace testing_support {
 
 TlsSession::~TlsSession() { SSL_SESSION_free(session_); }
 
-TlsClient::TlsClient(const std::string& authority, int version)
+TlsClient::TlsClient(const std::string& authority, int version,
+                     const std::string& groups)
     : context_(SSL_CTX_new(TLS_client_method())) {
+  if (!groups.empty() &&
+      SSL_CTX_set1_groups_list(context_, groups.c_str()) != 1) {
+    SSL_CTX_free(context_);
+    throw std::invalid_argument("OpenSSL knows no groups " + groups);
+  }
   // Security level 0 lets the client offer the old versions at all; whether
   // the service takes them is what the tests ask.
   SSL_CTX_set_security_level(context_, 0);
@@ -50,6 +58,8 @@ TlsExchange TlsClient::roundTrip(int port, const std::string& request,
     exchange.reply.append(buffer, count);
   }
   exchange.resumed = SSL_session_reused(tls.get()) == 1;
+  int group = SSL_get_negotiated_group(tls.get());
+  if (group != NID_undef) exchange.group = OBJ_nid2sn(group);
   // Taken after the reply, the session holds the tickets of TLS 1.3 too,
   // which come after the handshake. Like many clients this one closes
   // without a close_notify, and OpenSSL then marks the connection's session

@@ -16,6 +16,10 @@ struct TlsExchange {
   bool handshakeDone = false;
   bool resumed = false;  // the handshake resumed the session offered
   std::string reply;     // all that came back before the service closed
+  // The key exchange's group as OpenSSL names it ("X25519", "secp384r1");
+  // after a resumed TLS 1.2 handshake, which makes none, that of the full
+  // handshake that made the session.
+  std::string group;
 };
 
 // What a client keeps of its last connection to offer to resume on its
@@ -35,8 +39,12 @@ class TlsSession final {
 class TlsClient final {
  public:
   // Trusts only the CA certificate `authority` and offers only `version`
-  // (such as TLS1_1_VERSION), or every version it knows when 0.
-  explicit TlsClient(const std::string& authority, int version = 0);
+  // (such as TLS1_1_VERSION), or every version it knows when 0. `groups`
+  // lists the key exchange groups that it supports, in OpenSSL's form
+  // ("P-384:X25519"), the first its key share's; empty: the system's
+  // configuration chooses.
+  explicit TlsClient(const std::string& authority, int version = 0,
+                     const std::string& groups = "");
   ~TlsClient();
   TlsClient(const TlsClient&) = delete;
   TlsClient& operator=(const TlsClient&) = delete;
