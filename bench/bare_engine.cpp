@@ -7,8 +7,10 @@
 // serve loop on the main thread whose print copies the ticket into the
 // result. After the port, "--no-tls-start" first calls soap_ssl_noinit(), as
 // the service does, so that soap_init() leaves OpenSSL alone; "--threads"
-// serves each connection on a thread of its own with a copy of the context,
-// as the documentation's multi-threaded server does.
+// serves each connection on a detached thread of its own, handed over as
+// the service's connections first were: the main thread makes an
+// independent copy of the listener's context, and the connection thread
+// builds its service object from that copy, two contexts per connection.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +60,13 @@ int main(int argc, char** argv) {
       service.destroy();
       continue;
     }
-    VarnoltService* copy = service.copy();
+    soap* copy = soap_copy(&service);
     if (copy == nullptr) return 1;
     std::thread([copy] {
-      copy->serve();
-      copy->destroy();
-      delete copy;
+      VarnoltService connection(*copy);
+      connection.serve();
+      connection.destroy();
+      soap_free(copy);
     }).detach();
   }
 }

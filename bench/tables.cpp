@@ -83,7 +83,7 @@ Table silentTable(const Results& results) {
   addSilentRow(&table, "plain", results.silent, results.contextSize);
   addSilentRow(&table, "TLS, in the handshake", results.silentTls,
                results.contextSize);
-  addSilentRow(&table, "bare engine, a thread and a context copy each",
+  addSilentRow(&table, "bare engine, a thread and two contexts each",
                results.silentBare, 0);
   return table;
 }
