@@ -228,7 +228,8 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone) {
+                        const CallerGone& callerGone, bool* handedOver) {
+  *handedOver = false;
   // A service that is stopping waits for the exchanges in progress, not for
   // new ones: a receipt handed over now might print with nobody left to
   // take its reply.
@@ -249,6 +250,7 @@ std::string runExchange(instances::DriverInstance& instance,
   if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
+  *handedOver = true;
   Reply reply = awaitReply(instance, Awaited::kOwnReply);
   runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);

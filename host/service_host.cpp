@@ -205,6 +205,13 @@ void reportKeyJournal(const exchange::JournalLoad& loaded) {
     platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
                                " bytes after the last whole record ignored");
   }
+  if (loaded.damagedRecords > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.damagedRecords) +
+        " damaged records skipped, " + std::to_string(loaded.keys) +
+        " keys recovered; a key a damaged record named answers that the "
+        "receipt may have printed");
+  }
   if (loaded.interrupted > 0) {
     platform::writeConsoleLine(
         journal + std::to_string(loaded.interrupted) +

@@ -65,6 +65,11 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
                     quoted(key.text) +
                         "cannot be recorded in the key journal; nothing "
                         "printed");
+    case Outcome::kJournalFull:
+      return refuse(this, kUnavailable,
+                    quoted(key.text) +
+                        "cannot be kept: the key store is full; nothing "
+                        "printed");
   }
   result = replyText(this, printed.result);
   return SOAP_OK;

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/service_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,15 +43,24 @@ class SmallDisk final {
   std::string failure_;
 };
 
+// Printer 1's working directory on a disk of 64 KiB.
+class FullDiskTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    std::filesystem::create_directory(workingDir(1));
+    disk_ = std::make_unique<SmallDisk>(workingDir(1), "64k");
+    if (!disk_->mounted()) {
+      GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->failure();
+    }
+  }
+
+  std::unique_ptr<SmallDisk> disk_;
+};
+
 // A receipt cut short by a full disk must not print: the driver gets no
 // password file, the cut receipt goes, and the call keeps its result text.
-TEST_F(ExchangeTest, ReceiptCutByAFullDiskNeverReachesTheDriver) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
-  std::filesystem::create_directory(workingDir(1));
-  SmallDisk disk(workingDir(1), "64k");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "cannot mount a tmpfs: " << disk.failure();
-  }
+TEST_F(FullDiskTest, ReceiptCutByAFullDiskNeverReachesTheDriver) {
   startService({{1}});
   TempDir journalDir;
   const std::string journal = journalDir.file("journal");
@@ -67,6 +78,29 @@ TEST_F(ExchangeTest, ReceiptCutByAFullDiskNeverReachesTheDriver) {
   EXPECT_TRUE(result == "OK 1\\nsmall") << result.substr(0, 40);
   std::string handedOver = readFile(journal);
   EXPECT_TRUE(handedOver == "001 #1 small\n") << handedOver.substr(0, 40);
+}
+
+// A keyed call whose receipt a full disk cut printed nothing, so it keeps
+// no result: once the disk has room again, the retry of the same call under
+// its key prints, once.
+TEST_F(FullDiskTest, AKeyedReceiptCutByAFullDiskPrintsOnItsRetry) {
+  const std::string filler = workingDir(1) + "/filler";
+  writeFile(filler, std::string(48 * 1024, 'f'));
+  startService({{1}});
+  TempDir journalDir;
+  const std::string journal = journalDir.file("journal");
+  ASSERT_NE(startSimulator(1, {"--journal", journal}), nullptr);
+  const std::string call =
+      httpPost(printEnvelope(std::string(24 * 1024, 'x'), 1),
+               "Idempotency-Key: \"full-disk\"\r\n");
+  EXPECT_EQ(resultOf(roundTrip(port(), call)),
+            "Bad SR_START: " + serviceFile(workingDir(1), "SR_START.001"));
+  std::filesystem::remove(filler);
+  std::string printed = resultOf(roundTrip(port(), call));
+  EXPECT_EQ(printed.substr(0, 8), "OK 1\\nxx");
+  EXPECT_EQ(resultOf(roundTrip(port(), call)), printed);
+  EXPECT_EQ(readFile(journal).size(),
+            std::string("001 #1 \n").size() + 24 * 1024);
 }
 
 }  // namespace
