@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/service_system.h"
 
 namespace testing_support {
@@ -153,6 +154,19 @@ TEST_F(EngineLogsTest, PrivateLogsHoldHeadsAndSizesButNoReceipt) {
   EXPECT_NE(console.find(serviceText("print:<16 bytes> printer:1\n")),
             std::string::npos)
       << console;
+}
+
+// A client's header is traced in TEST.log, where its control characters
+// show as escapes, as on the console.
+TEST_F(EngineLogsTest, TheTraceShowsAClientsControlCharactersAsEscapes) {
+  ASSERT_NO_FATAL_FAILURE(startWithLogSettings(""));
+  std::string reply = roundTrip(
+      port(), httpPost(printEnvelope("traced", 1), "X-Note: a\x1B[2Jb\r\n"));
+  EXPECT_EQ(resultOf(reply), "OK 1\\ntraced");
+  std::string trace = readFile(dir().file("TEST.log"));
+  EXPECT_NE(trace.find("HTTP header: X-Note: a\\x1B[2Jb\n"), std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find('\x1B'), std::string::npos);
 }
 
 }  // namespace
