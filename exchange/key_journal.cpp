@@ -38,7 +38,16 @@ KeyJournal::~KeyJournal() = default;
 
 void KeyJournal::load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!platform::fileExists(path_)) return;
+  if (!platform::fileExists(path_)) {
+    // Created with the first key; whether it can be is told now, by the
+    // file that a rewrite would write first.
+    platform::RegularFile probe;
+    loaded_.writable = probe.openForWriting(
+        path_ + ".new", platform::NewFileReaders::kServiceOnly);
+    probe.close();
+    if (loaded_.writable) platform::removeFile(path_ + ".new");
+    return;
+  }
   loaded_.found = true;
   std::string bytes;
   platform::RegularFile file;
@@ -67,6 +76,7 @@ void KeyJournal::load() {
   loaded_.keys = entries_.size();
   // A failed rewrite is tried again before the next record is written.
   loaded_.rewritten = rewrite();
+  loaded_.writable = loaded_.rewritten;
 }
 
 // A damaged record is told from a cut tail by the whole records after it.
@@ -291,8 +301,8 @@ std::string KeyJournal::journalBytes(const Entries& entries) {
 bool KeyJournal::writeNewFile(const std::string& bytes,
                               platform::RegularFile* file) {
   std::string newPath = path_ + ".new";
-  if (file->openForWriting(newPath) && file->writeAll(bytes) &&
-      file->flushToDevice()) {
+  if (file->openForWriting(newPath, platform::NewFileReaders::kServiceOnly) &&
+      file->writeAll(bytes) && file->flushToDevice()) {
     return true;
   }
   file->close();
@@ -315,7 +325,10 @@ bool KeyJournal::install(platform::RegularFile* file, std::size_t records) {
     return false;
   }
   auto appending = std::make_unique<platform::RegularFile>();
-  if (!appending->openForAppending(path_)) return false;
+  if (!appending->openForAppending(path_,
+                                   platform::NewFileReaders::kServiceOnly)) {
+    return false;
+  }
   file_ = std::move(appending);
   recordsInFile_ = records;
   return true;

@@ -47,6 +47,9 @@ struct JournalLoad {
   // Records skipped in the middle of the file, each followed by whole ones.
   std::size_t damagedRecords = 0;
   bool rewritten = false;  // the file now holds only what is kept
+  // The file could be written: rewritten, or, when it was not found, its
+  // folder took a new file.
+  bool writable = false;
 };
 
 class KeyJournal final {

@@ -218,10 +218,11 @@ void reportKeyJournal(const exchange::JournalLoad& loaded) {
         " prints were cut short by the service's end; their keys answer that "
         "the receipt may have printed");
   }
-  if (loaded.found && !loaded.rewritten) {
+  if (!loaded.writable) {
     platform::writeConsoleLine(journal +
-                               "cannot be written; keyed prints are refused "
-                               "until it can");
+                               "cannot be written in the data folder; keyed "
+                               "prints are refused until it can, prints "
+                               "without a key go on");
   }
 }
 

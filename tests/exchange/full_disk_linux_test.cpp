@@ -22,9 +22,11 @@ namespace {
 // receipt can fill the disk. Mounting needs root.
 class SmallDisk final {
  public:
-  SmallDisk(const std::string& dir, const std::string& size) : dir_(dir) {
-    mounted_ =
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  SmallDisk(const std::string& dir, const std::string& size,
+            unsigned long flags = 0)
+      : dir_(dir) {
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", flags,
+                     ("size=" + size).c_str()) == 0;
     if (!mounted_) failure_ = std::strerror(errno);
   }
   ~SmallDisk() {
@@ -101,6 +103,32 @@ TEST_F(FullDiskTest, AKeyedReceiptCutByAFullDiskPrintsOnItsRetry) {
   EXPECT_EQ(resultOf(roundTrip(port(), call)), printed);
   EXPECT_EQ(readFile(journal).size(),
             std::string("001 #1 \n").size() + 24 * 1024);
+}
+
+// A data folder that cannot be written is told at start-up; the service
+// serves all the same, printing calls without a key and refusing keyed ones.
+TEST_F(ExchangeTest, AReadOnlyDataFolderIsToldAtStartUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only disk needs root";
+  TempDir data;
+  SmallDisk disk(data.path(), "64k", MS_RDONLY);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << disk.failure();
+  }
+  startService({{1}}, "",
+               {"--data-folder", servicePath(data.path()), "--config",
+                serviceFile(dir().path(), "Varnolt.exe.config")});
+  ASSERT_NE(startSimulator(1), nullptr);
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Key journal Varnolt.keys: cannot be written in the data "
+                  "folder; keyed prints are refused until it can, prints "
+                  "without a key go on\n")))
+      << service().output(Stream::kOut);
+  EXPECT_EQ(print("unkeyed", 1), "OK 1\\nunkeyed");
+  std::string keyed = roundTrip(port(), httpPost(printEnvelope("keyed", 1),
+                                                 "Idempotency-Key: \"k\"\r\n"));
+  EXPECT_EQ(keyed.substr(0, keyed.find("\r\n")),
+            "HTTP/1.1 503 Service Unavailable");
 }
 
 }  // namespace
