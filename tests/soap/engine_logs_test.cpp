@@ -210,7 +210,8 @@ TEST_F(EngineLogsTest, TheTraceShowsAClientsControlCharactersAsEscapes) {
       port(), httpPost(printEnvelope("traced", 1), "X-Note: a\x1B[2Jb\r\n"));
   EXPECT_EQ(resultOf(reply), "OK 1\\ntraced");
   std::string trace = readFile(dir().file("TEST.log"));
-  EXPECT_NE(trace.find("HTTP header: X-Note: a\\x1B[2Jb\n"), std::string::npos)
+  EXPECT_NE(trace.find(serviceText("HTTP header: X-Note: a\\x1B[2Jb\n")),
+            std::string::npos)
       << trace;
   EXPECT_EQ(trace.find('\x1B'), std::string::npos);
 }
