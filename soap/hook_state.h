@@ -74,6 +74,9 @@ struct HookState {
   // The current request's "Idempotency-Key" headers: how many came, and the
   // value of the last one.
   int keyHeaders = 0;
+  // IdempotencyKey elements of the SOAP Header after the first, which the
+  // binding does not read.
+  int extraKeyElements = 0;
   std::string keyHeader;
   // What of each direction reaches RECV.log and SENT.log when bodies are
   // not logged.

@@ -1,6 +1,7 @@
 #include "soap/idempotency_key.h"
 
 #include "soap/hook_state.h"
+#include "stdsoap2.h"
 
 namespace soapbinding {
 namespace {
@@ -63,15 +64,26 @@ void noteKeyHeader(soap* context, const char* value) {
   state.keyHeader = value;
 }
 
+void noteUnreadElement(soap* context, const char* tag) {
+  if (context->part == SOAP_IN_HEADER &&
+      soap_match_tag(context, tag, "ns:IdempotencyKey") == SOAP_OK) {
+    ++hookState(context).extraKeyElements;
+  }
+}
+
 void forgetRequestKey(soap* context) {
   HookState& state = hookState(context);
   state.keyHeaders = 0;
+  state.extraKeyElements = 0;
   state.keyHeader.clear();
 }
 
 RequestKey requestKey(soap* context, const char* element) {
   const HookState& state = hookState(context);
   if (state.keyHeaders > 1) return malformed("is sent in more than one header");
+  if (state.extraKeyElements > 0) {
+    return malformed("is sent in more than one SOAP Header element");
+  }
   RequestKey fromHeader;
   if (state.keyHeaders == 1) {
     fromHeader = keyFromHeader(state.keyHeader);

@@ -206,6 +206,8 @@ TEST_F(IdempotencyTest, AMalformedKeyGets400AndPrintsNothing) {
       {"empty element", "", keyElement(""), "Idempotency-Key is empty"},
       {"two headers", keyHeader("a") + keyHeader("a"), "",
        "Idempotency-Key is sent in more than one header"},
+      {"two elements", "", keyElement("a") + keyElement("a"),
+       "Idempotency-Key is sent in more than one SOAP Header element"},
       {"header and element differ", keyHeader("a"), keyElement("b"),
        "Idempotency-Key of the HTTP header and of the SOAP Header differ"},
   };
