@@ -12,7 +12,8 @@
 namespace exchange {
 
 // True once the client that made a call has gone: it closed or reset its
-// connection, and no result can reach it any more.
+// connection, and no result can reach it any more. A client that only shut
+// its sending side has not.
 using CallerGone = std::function<bool()>;
 
 // The result of a call whose client had gone before its receipt was written.

@@ -73,6 +73,9 @@ struct HookState {
   int receiveTimeout = 0;
   // The current request's "Idempotency-Key" headers: how many came, and the
   // value of the last one.
+  // Whether the current request's line names HTTP/1.0, whose client may
+  // be sent no interim reply.
+  bool http10Request = false;
   int keyHeaders = 0;
   // IdempotencyKey elements of the SOAP Header after the first, which the
   // binding does not read.

@@ -51,6 +51,8 @@ int parseHead(soap* context) {
   forgetRequestKey(context);
   trace(context, "Reading the HTTP request head");
   int error = state.engine.parseHead(context);
+  // The engine keeps the request line in msgbuf until its head is read.
+  state.http10Request = std::strstr(context->msgbuf, " HTTP/1.0") != nullptr;
   // A server keeps the request's method in `status`, the field in which a
   // client keeps the HTTP status of a reply. When the root element is no
   // Envelope the engine reads the message as plain XML only while that field

@@ -92,5 +92,43 @@ TEST_F(ExchangeTest, ReceiptOfACallerWhoLeftIsNotWritten) {
       2));
 }
 
+// Callers queued behind a slow print that shut their sending side after the
+// request, over HTTP/1.1 and HTTP/1.0, are still there: their receipts print
+// and their replies come, after an interim reply for HTTP/1.1.
+TEST_F(ExchangeTest, ReceiptOfAHalfClosedCallerIsPrinted) {
+  startService({{1, 30000}});
+  ChildProcess* driver = startSimulator(
+      1, {"--first-delay", "3000", "--journal", file(1, "journal")});
+  ASSERT_NE(driver, nullptr);
+
+  Connection slow(port());
+  slow.send(httpPost(printEnvelope("slow", 1)));
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+  std::string http10 = httpPost(printEnvelope("half 1.0", 1));
+  http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
+  Connection halfClosed11(port());
+  halfClosed11.send(httpPost(printEnvelope("half 1.1", 1)));
+  ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:half 1.1 printer:1\n")));
+  Connection halfClosed10(port());
+  halfClosed10.send(http10);
+  ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:half 1.0 printer:1\n")));
+  halfClosed11.shutdownSending();
+  halfClosed10.shutdownSending();
+
+  EXPECT_EQ(resultOf(slow.receiveAll()), "OK 1\\nslow");
+  std::string reply11 = halfClosed11.receiveAll();
+  EXPECT_EQ(
+      reply11.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u)
+      << reply11;
+  EXPECT_EQ(resultOf(reply11), "OK 2\\nhalf 1.1");
+  std::string reply10 = halfClosed10.receiveAll();
+  EXPECT_EQ(reply10.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply10;
+  EXPECT_EQ(resultOf(reply10), "OK 3\\nhalf 1.0");
+  EXPECT_EQ(readFile(file(1, "journal")),
+            "001 #1 slow\n001 #2 half 1.1\n001 #3 half 1.0\n");
+}
+
 }  // namespace
 }  // namespace testing_support
