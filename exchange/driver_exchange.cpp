@@ -265,7 +265,8 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone) {
+                        const CallerGone& callerGone, bool* handedOver) {
+  *handedOver = false;
   // A service that is stopping waits for the exchanges in progress, not for
   // new ones: a receipt handed over now might print with nobody left to
   // take its reply.
@@ -287,6 +288,7 @@ std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
           writeRequest(env, instance, receipt)) {
     return *failure;
   }
+  *handedOver = true;
   Reply reply = awaitReply(env, instance, Awaited::kOwnReply);
   runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
@@ -295,9 +297,9 @@ std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone) {
+                        const CallerGone& callerGone, bool* handedOver) {
   SystemLinkEnv env(*instance.runtime, *instances::stopEvent);
-  return runExchange(env, instance, receipt, callerGone);
+  return runExchange(env, instance, receipt, callerGone, handedOver);
 }
 
 }  // namespace exchange

@@ -13,7 +13,8 @@
 namespace exchange {
 
 // True once the client that made a call has gone: it closed or reset its
-// connection, and no result can reach it any more.
+// connection, and no result can reach it any more. A client that only shut
+// its sending side has not.
 using CallerGone = std::function<bool()>;
 
 // The result of a call whose client had gone before its receipt was written.
@@ -42,18 +43,20 @@ constexpr char kCallerGoneResult[] = "ERROR: caller gone";
 // writes nothing: it writes the console line "Vesk1 (N) caller gone, receipt
 // not written" and gives kCallerGoneResult, so that a receipt whose cashier
 // gave up, and may have sent it again, never prints.
+// *handedOver tells whether the driver got the request files whole, so that
+// the receipt may have printed; every other outcome handed it nothing.
 // Runs on the calling thread; every file and event goes through `env`.
 // REQUIRES: the caller holds the link's exchange turn; `instance` has its
 // runtime.
 std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone);
+                        const CallerGone& callerGone, bool* handedOver);
 
 // The same over the link's real files and events and instances::stopEvent.
 // REQUIRES: as above, and stopEvent exists.
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone);
+                        const CallerGone& callerGone, bool* handedOver);
 
 }  // namespace exchange
 

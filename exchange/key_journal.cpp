@@ -1,6 +1,7 @@
 #include "exchange/key_journal.h"
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -39,7 +40,16 @@ KeyJournal::~KeyJournal() = default;
 
 void KeyJournal::load() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!platform::fileExists(path_)) return;
+  if (!platform::fileExists(path_)) {
+    // Created with the first key; whether it can be is told now, by the
+    // file that a rewrite would write first.
+    platform::RegularFile probe;
+    loaded_.writable = probe.openForWriting(
+        path_ + ".new", platform::NewFileReaders::kServiceOnly);
+    probe.close();
+    if (loaded_.writable) platform::removeFile(path_ + ".new");
+    return;
+  }
   loaded_.found = true;
   std::string bytes;
   platform::RegularFile file;
@@ -56,41 +66,72 @@ void KeyJournal::load() {
     throw std::runtime_error("The file " + path_ +
                              " is no key journal: move it away");
   }
-  for (KeyRecord record; decodeRecord(bytes, &offset, &record);) {
-    apply(record);
-  }
-  loaded_.ignoredBytes = bytes.size() - offset;
+  readRecords(bytes, offset);
   for (Entry& entry : entries_) {
     if (entry.state != State::kRunning) continue;
     entry.state = State::kInterrupted;
     ++loaded_.interrupted;
   }
+  // Keys beyond the limit (it may have been lowered) are kept all the
+  // same: new keys wait until enough of them have expired.
   forgetExpired(clock_());
-  forgetOverLimit();
   loaded_.keys = entries_.size();
   // A failed rewrite is tried again before the next record is written.
   loaded_.rewritten = rewrite();
+  loaded_.writable = loaded_.rewritten;
+}
+
+// A damaged record is told from a cut tail by the whole records after it.
+void KeyJournal::readRecords(const std::string& bytes, std::size_t offset) {
+  while (offset < bytes.size()) {
+    KeyRecord record;
+    if (decodeRecord(bytes, &offset, &record)) {
+      apply(record);
+      continue;
+    }
+    std::size_t next = nextWholeRecord(bytes, offset);
+    if (next == bytes.size()) break;
+    ++loaded_.damagedRecords;
+    applyDamaged(keyOfDamagedRecord(bytes, offset, next));
+    offset = next;
+  }
+  loaded_.ignoredBytes = bytes.size() - offset;
+}
+
+void KeyJournal::applyDamaged(const std::string& key) {
+  if (key.empty()) return;
+  auto found = index_.find(key);
+  if (found != index_.end()) {
+    found->second->state = State::kInterrupted;
+    found->second->digest = kUnknownRequest;
+    return;
+  }
+  // Its time is lost with the record: it is kept from now on.
+  insert({key, kUnknownRequest, clock_(), State::kInterrupted, nullptr});
 }
 
 void KeyJournal::apply(const KeyRecord& record) {
   auto found = index_.find(record.key);
   switch (record.type) {
     case KeyRecordType::kBegun:
-      insert(
-          {record.key, record.digest, record.firstSeen, State::kRunning, ""});
+      insert({record.key, record.digest, record.firstSeen, State::kRunning,
+              nullptr});
       break;
     case KeyRecordType::kInterrupted:
       insert({record.key, record.digest, record.firstSeen, State::kInterrupted,
-              ""});
+              nullptr});
       break;
     case KeyRecordType::kCompleted:
       insert({record.key, record.digest, record.firstSeen, State::kEnded,
-              record.result});
+              std::make_shared<const std::string>(record.result)});
       break;
     case KeyRecordType::kEnded:
-      if (found != index_.end()) {
+      // The end of a key whose beginning was damaged: its request is not
+      // known, so it stays one that may have printed.
+      if (found != index_.end() && found->second->digest != kUnknownRequest) {
         found->second->state = State::kEnded;
-        found->second->result = record.result;
+        found->second->result =
+            std::make_shared<const std::string>(record.result);
       }
       break;
     case KeyRecordType::kReleased:
@@ -134,20 +175,6 @@ void KeyJournal::forgetExpired(int64_t now) {
   }
 }
 
-std::vector<std::string> KeyJournal::forgetOverLimit() {
-  std::vector<std::string> forgotten;
-  auto entry = entries_.begin();
-  while (entries_.size() > maxKeys_ && entry != entries_.end()) {
-    auto next = std::next(entry);
-    if (entry->state != State::kRunning) {
-      forgotten.push_back(entry->key);
-      erase(entry);
-    }
-    entry = next;
-  }
-  return forgotten;
-}
-
 KeyJournal::Claimed KeyJournal::claim(const std::string& key,
                                       const RequestDigest& digest) {
   std::shared_lock<std::shared_mutex> flushing;
@@ -165,24 +192,22 @@ KeyJournal::Claimed KeyJournal::claim(const std::string& key,
     }
     if (found != index_.end()) {
       const Entry& entry = *found->second;
+      if (entry.digest == kUnknownRequest) return {Claim::kInterrupted, ""};
       if (entry.digest != digest) return {Claim::kOtherRequest, ""};
       switch (entry.state) {
         case State::kRunning:
           return {Claim::kRunning, ""};
         case State::kEnded:
-          return {Claim::kEnded, entry.result};
+          return {Claim::kEnded, *entry.result};
         case State::kInterrupted:
           return {Claim::kInterrupted, ""};
       }
     }
-    auto entry = insert({key, digest, now, State::kRunning, ""});
+    // Every key kept is younger than its retention time, and a retry under
+    // it must not print again: none goes to make room.
+    if (entries_.size() >= maxKeys_) return {Claim::kFull, ""};
+    auto entry = insert({key, digest, now, State::kRunning, nullptr});
     bool needsFlush = false;
-    // Which keys went depends on which prints ran at the time, which a later
-    // reading of the journal cannot know: so it is written down. The flush
-    // of the new key below puts these records on the device too.
-    for (const std::string& forgotten : forgetOverLimit()) {
-      write({KeyRecordType::kReleased, 0, forgotten, {}, ""}, &needsFlush);
-    }
     KeyRecord begun{KeyRecordType::kBegun, now, key, digest, ""};
     if (!write(begun, &needsFlush)) {
       erase(entry);
@@ -205,24 +230,31 @@ KeyJournal::Claimed KeyJournal::claim(const std::string& key,
 }
 
 void KeyJournal::end(const std::string& key, const std::string& result) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = index_.find(key);
-  if (found == index_.end()) return;
-  found->second->state = State::kEnded;
-  found->second->result = result;
-  // A crash of the system before the next flush loses this record, and the
-  // key then reads as interrupted: the safe side.
-  bool unflushed = false;
-  write({KeyRecordType::kEnded, 0, key, {}, result}, &unflushed);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = index_.find(key);
+    if (found == index_.end()) return;
+    std::string kept = keptResult(result);
+    found->second->state = State::kEnded;
+    found->second->result = std::make_shared<const std::string>(kept);
+    // A crash of the system before the next flush loses this record, and
+    // the key then reads as interrupted: the safe side.
+    bool unflushed = false;
+    write({KeyRecordType::kEnded, 0, key, {}, kept}, &unflushed);
+  }
+  compactIfDue();
 }
 
 void KeyJournal::release(const std::string& key) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = index_.find(key);
-  if (found == index_.end()) return;
-  erase(found->second);
-  bool unflushed = false;
-  write({KeyRecordType::kReleased, 0, key, {}, ""}, &unflushed);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = index_.find(key);
+    if (found == index_.end()) return;
+    erase(found->second);
+    bool unflushed = false;
+    write({KeyRecordType::kReleased, 0, key, {}, ""}, &unflushed);
+  }
+  compactIfDue();
 }
 
 std::size_t KeyJournal::size() const {
@@ -231,56 +263,125 @@ std::size_t KeyJournal::size() const {
 }
 
 bool KeyJournal::write(const KeyRecord& record, bool* needsFlush) {
-  if (file_ == nullptr ||
-      recordsInFile_ >= 2 * entries_.size() + kRewriteSlack) {
+  if (file_ == nullptr) {
     if (!rewrite()) return false;
     *needsFlush = false;
     return true;
   }
+  std::string bytes = encodeRecord(record);
   // A failed append may have left part of the record, after which nothing
   // more could be read: the whole file is written again instead.
-  if (!file_->writeAll(encodeRecord(record))) {
+  if (!file_->writeAll(bytes)) {
     if (!rewrite()) return false;
     *needsFlush = false;
     return true;
   }
   ++recordsInFile_;
+  if (compacting_) {
+    appendedWhileCompacting_ += bytes;
+    ++recordsWhileCompacting_;
+  }
   *needsFlush = true;
   return true;
 }
 
-// Writes every key kept to a new file, puts it on the device and then in
-// the journal's place, so that a crash leaves the old journal or the new
-// one.
-bool KeyJournal::rewrite() {
-  // Windows cannot replace a file that this process holds open, so the
-  // journal is closed first, once no flush uses it.
-  std::unique_lock<std::shared_mutex> noFlushes(fileInUse_);
-  file_.reset();
+std::string KeyJournal::journalBytes(const Entries& entries) {
   std::string bytes(kJournalMagic);
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : entries) {
     KeyRecord record{KeyRecordType::kCompleted, entry.firstSeen, entry.key,
-                     entry.digest, entry.result};
+                     entry.digest, ""};
     if (entry.state == State::kRunning) record.type = KeyRecordType::kBegun;
     if (entry.state == State::kInterrupted) {
       record.type = KeyRecordType::kInterrupted;
     }
+    if (entry.state == State::kEnded) record.result = *entry.result;
     bytes += encodeRecord(record);
   }
+  return bytes;
+}
+
+bool KeyJournal::writeNewFile(const std::string& bytes,
+                              platform::RegularFile* file) {
   std::string newPath = path_ + ".new";
-  platform::RegularFile newFile;
-  bool written = newFile.openForWriting(newPath) && newFile.writeAll(bytes) &&
-                 newFile.flushToDevice();
-  written = newFile.close() && written;
-  if (!written || !platform::replaceFile(newPath, path_)) {
+  if (file->openForWriting(newPath, platform::NewFileReaders::kServiceOnly) &&
+      file->writeAll(bytes) && file->flushToDevice()) {
+    return true;
+  }
+  file->close();
+  platform::removeFile(newPath);
+  return false;
+}
+
+// The new file is on the device before it takes the journal's place, so
+// that a crash leaves the old journal or the new one.
+bool KeyJournal::install(platform::RegularFile* file, std::size_t records) {
+  std::string newPath = path_ + ".new";
+  // Windows cannot replace a file that this process holds open, so the
+  // journal is closed first, once no flush uses it.
+  // A failure leaves no journal open, and the next write rewrites it from
+  // the keys kept.
+  std::unique_lock<std::shared_mutex> noFlushes(fileInUse_);
+  file_.reset();
+  if (!file->close() || !platform::replaceFile(newPath, path_)) {
     platform::removeFile(newPath);
     return false;
   }
-  auto file = std::make_unique<platform::RegularFile>();
-  if (!file->openForAppending(path_)) return false;
-  file_ = std::move(file);
-  recordsInFile_ = entries_.size();
+  auto appending = std::make_unique<platform::RegularFile>();
+  if (!appending->openForAppending(path_,
+                                   platform::NewFileReaders::kServiceOnly)) {
+    return false;
+  }
+  file_ = std::move(appending);
+  recordsInFile_ = records;
   return true;
+}
+
+bool KeyJournal::rewrite() {
+  // A compaction running meanwhile copied the keys before the record that
+  // failed, so its file would lack that record.
+  if (compacting_) compactionStale_ = true;
+  {
+    // Closed before the new file replaces it, for Windows.
+    std::unique_lock<std::shared_mutex> noFlushes(fileInUse_);
+    file_.reset();
+  }
+  platform::RegularFile newFile;
+  return writeNewFile(journalBytes(entries_), &newFile) &&
+         install(&newFile, entries_.size());
+}
+
+void KeyJournal::compactIfDue() {
+  Entries kept;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (compacting_ || file_ == nullptr ||
+        recordsInFile_ < 2 * entries_.size() + kRewriteSlack) {
+      return;
+    }
+    compacting_ = true;
+    kept = entries_;
+  }
+  platform::RegularFile newFile;
+  bool written = writeNewFile(journalBytes(kept), &newFile);
+  std::lock_guard<std::mutex> lock(mutex_);
+  compacting_ = false;
+  bool stale = compactionStale_;
+  compactionStale_ = false;
+  std::string appended = std::move(appendedWhileCompacting_);
+  std::size_t records = kept.size() + recordsWhileCompacting_;
+  appendedWhileCompacting_.clear();
+  recordsWhileCompacting_ = 0;
+  // The records appended meanwhile are on the device in the old file, or
+  // will be once the flushes still running end: the new one needs them
+  // there too before it replaces the old.
+  if (!written) return;
+  if (stale || file_ == nullptr || !newFile.writeAll(appended) ||
+      !newFile.flushToDevice()) {
+    newFile.close();
+    platform::removeFile(path_ + ".new");
+    return;
+  }
+  install(&newFile, records);
 }
 
 }  // namespace exchange

@@ -2,13 +2,15 @@
 
 #include <openssl/sha.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace exchange {
 namespace {
 
-// A payload larger than this is no record of ours but damage: a driver's
-// reply is a few lines.
+// A payload larger than this is no record of ours but damage. Results are
+// kept up to kMaxKeptResult; larger payloads come from journals written
+// before that bound, and are still read.
 constexpr uint32_t kMaxPayload = 64u << 20;
 constexpr std::size_t kLengthBytes = 4;
 constexpr std::size_t kCheckBytes = 8;
@@ -110,6 +112,43 @@ bool decodeRecord(std::string_view bytes, std::size_t* offset,
   *record = std::move(decoded);
   *offset += framed.size() + kCheckBytes;
   return true;
+}
+
+std::size_t nextWholeRecord(std::string_view bytes, std::size_t damaged) {
+  for (std::size_t offset = damaged + 1; offset < bytes.size(); ++offset) {
+    std::size_t at = offset;
+    KeyRecord record;
+    if (decodeRecord(bytes, &at, &record)) return offset;
+  }
+  return bytes.size();
+}
+
+std::string keyOfDamagedRecord(std::string_view bytes, std::size_t offset,
+                               std::size_t end) {
+  std::size_t keyAt = offset + kLengthBytes + 1 + 8 + 2;
+  if (end > bytes.size() || keyAt > end) return "";
+  std::size_t at = offset;
+  uint64_t length = takeNumber(bytes, &at, 4);
+  at += 1 + 8;
+  std::size_t keyLength = takeNumber(bytes, &at, 2);
+  if (length < kFixedPayload + keyLength || keyLength > end - keyAt) return "";
+  return std::string(bytes.substr(keyAt, keyLength));
+}
+
+std::string keptResult(const std::string& result) {
+  if (result.size() <= kMaxKeptResult) return result;
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(result.data()), result.size(),
+         digest);
+  std::string hex;
+  for (unsigned char byte : digest) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    hex += pair;
+  }
+  return "PRINTED: the receipt printed; its reply of " +
+         std::to_string(result.size()) +
+         " bytes was too long to keep (SHA-256 " + hex + ")";
 }
 
 }  // namespace exchange

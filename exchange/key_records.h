@@ -41,6 +41,11 @@ struct KeyRecord {
   std::string result;      // kEnded, kCompleted
 };
 
+// The digest of a key whose request is not known: its record was damaged.
+// No print request has it (it would take a SHA-256 of all zero bits), so
+// such a key answers every request as one that may have printed.
+constexpr RequestDigest kUnknownRequest{};
+
 // The first bytes of every journal file.
 constexpr std::string_view kJournalMagic = "VarnoltKeys1\n";
 
@@ -57,6 +62,24 @@ std::string encodeRecord(const KeyRecord& record);
 // sense.
 bool decodeRecord(std::string_view bytes, std::size_t* offset,
                   KeyRecord* record);
+
+// The offset of the first whole record of `bytes` after the damaged one at
+// `damaged`, or bytes.size() when no whole record follows it.
+std::size_t nextWholeRecord(std::string_view bytes, std::size_t damaged);
+
+// The key that the damaged record at `offset` names, when its framing and
+// key length still fit the bytes up to `end` (its key may be damaged too);
+// empty when they do not.
+std::string keyOfDamagedRecord(std::string_view bytes, std::size_t offset,
+                               std::size_t end);
+
+// The longest result a record keeps whole.
+constexpr std::size_t kMaxKeptResult = 64 * 1024;
+
+// `result` as the journal keeps it: whole up to kMaxKeptResult bytes, else a
+// text that says the receipt printed, with the reply's length and SHA-256
+// digest, so that no record grows with the driver's replies.
+std::string keptResult(const std::string& result);
 
 }  // namespace exchange
 

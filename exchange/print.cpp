@@ -38,16 +38,18 @@ void writePrintLine(const PrintContext& context, const std::string& receipt,
       " printer:" + std::to_string(printer));
 }
 
+// *handedOver as runExchange() says; false for a printer with no link.
 std::string printReceipt(const PrintContext& context,
                          const std::string& receipt, int32_t printer,
-                         const CallerGone& callerGone) {
+                         const CallerGone& callerGone, bool* handedOver) {
+  *handedOver = false;
   instances::DriverInstance* instance = context.links->find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
-  return runExchange(*instance, receipt, callerGone);
+  return runExchange(*instance, receipt, callerGone, handedOver);
 }
 
 void writeKeyLine(const std::string& key, const char* what) {
@@ -60,7 +62,8 @@ std::string print(const PrintContext& context, const char* ticket,
                   int32_t printer, const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(context, receipt, printer);
-  return printReceipt(context, receipt, printer, callerGone);
+  bool handedOver = false;
+  return printReceipt(context, receipt, printer, callerGone, &handedOver);
 }
 
 KeyedPrint printOnce(const PrintContext& context, const std::string& key,
@@ -91,19 +94,21 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
     case KeyJournal::Claim::kNotRecorded:
       writeKeyLine(key, "cannot be recorded in the key journal, refused");
       return {KeyedPrint::Outcome::kNotRecorded, ""};
+    case KeyJournal::Claim::kFull:
+      writeKeyLine(key, "the key journal is full, refused");
+      return {KeyedPrint::Outcome::kJournalFull, ""};
   }
-  // The exchange asks only before it writes, so a caller seen gone means
-  // that nothing was written: a retry under the key must print.
-  bool left = false;
-  auto noteGone = [&] {
-    if (!left) left = callerGone();
-    return left;
-  };
-  std::string result = printReceipt(context, receipt, printer, noteGone);
-  if (left) {
-    journal.release(key);
-  } else {
+  // Only a receipt that reached the driver keeps its key: after any other
+  // outcome (no such printer, a request file not written, a reply still
+  // owed, a stop, the caller gone) a retry under the key must print, and
+  // calls that print nothing must not fill the journal.
+  bool handedOver = false;
+  std::string result =
+      printReceipt(context, receipt, printer, callerGone, &handedOver);
+  if (handedOver) {
     journal.end(key, result);
+  } else {
+    journal.release(key);
   }
   return {KeyedPrint::Outcome::kResult, result};
 }

@@ -53,6 +53,7 @@ struct KeyedPrint {
     kRunning,       // the key's first print still runs: nothing printed
     kOtherRequest,  // the key came first with another receipt or printer
     kNotRecorded,   // the key cannot be recorded: nothing printed
+    kJournalFull,   // the journal holds its limit of keys: nothing printed
   };
   Outcome outcome;
   std::string result;
@@ -63,9 +64,10 @@ struct KeyedPrint {
 // first call with the key prints once its key is on the device; a call with
 // a key whose print has ended gets that print's result, and one whose print
 // was running when the service ended gets kMayHavePrinted, with nothing
-// printed. A call whose client has gone before its receipt is written
-// (`callerGone`, as for print()) forgets the key, so that a retry under it
-// prints. REQUIRES: as print().
+// printed. A call that hands nothing to the driver (no such printer, a
+// request file not written, a reply still owed, a stop, its client gone
+// before its receipt is written: `callerGone`, as for print()) forgets the
+// key, so that a retry under it prints. REQUIRES: as print().
 KeyedPrint printOnce(const PrintContext& context, const std::string& key,
                      const char* ticket, int32_t printer,
                      const CallerGone& callerGone);

@@ -4,7 +4,7 @@
 # what is missing unless VARNOLT_DEPS_INSTALLED is set, and runs each for SECONDS
 # (default 60) on its seed corpus fuzz/corpus/<target>; the inputs it adds
 # are kept in build-fuzz/corpus/<target> for the next run.
-#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: config, text, request
+#   fuzz/run.sh [SECONDS] [TARGET...]     TARGET: config, text, journal, request
 # A crash fails the run and leaves its input in build-fuzz/crashes/. Mend
 # the fault, then add the input to the seed corpus and a unit test of it.
 # By hand, after a build:
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(config text request)
+[ ${#targets[@]} -eq 0 ] && targets=(config text journal request)
 
 [ -n "${VARNOLT_DEPS_INSTALLED:-}" ] || scripts/install-deps.sh all
 cmake --preset fuzz >/dev/null

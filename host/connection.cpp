@@ -122,8 +122,15 @@ bool completeHandshake(VarnoltService& service) {
     return true;
   }
   // No hook of the engine sees a failed handshake. The engine has closed
-  // the socket, so the line names it by the number it had.
-  if (std::chrono::steady_clock::now() - started >= limit) {
+  // the socket, so the line names it by the number it had. The engine's
+  // handshake waits a number of times that the limit sets, each ended early
+  // by any byte, so a client that trickles its hello runs them out before
+  // the limit's time: a handshake still waiting for bytes was cut by the
+  // limit all the same.
+  const char* fault = *soap_faultstring(&service);
+  const bool stillWaiting =
+      fault != nullptr && std::strncmp(fault, "SSL_ERROR_WANT_", 15) == 0;
+  if (stillWaiting || std::chrono::steady_clock::now() - started >= limit) {
     soapbinding::traceSocket(socket,
                              "TLS handshake not complete within %lld ms, "
                              "connection closed",

@@ -14,6 +14,24 @@
 namespace host {
 namespace {
 
+sigset_t terminationSignal() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// SIGTERM is blocked while the program's static objects are made, before
+// main() runs and before any thread exists, so that every thread inherits
+// the mask and a SIGTERM that comes during the start waits, pending, for
+// awaitTermination() instead of ending the process with its default action.
+// One that comes earlier still, while the system loads the program, meets
+// no code of the program and ends it.
+[[maybe_unused]] const bool terminationBlocked = [] {
+  sigset_t signals = terminationSignal();
+  return pthread_sigmask(SIG_BLOCK, &signals, nullptr) == 0;
+}();
+
 // Sleeps until SIGTERM arrives, then asks for the stop. A second SIGTERM
 // stays blocked and pending, so it changes nothing; SIGKILL still ends the
 // process.
@@ -33,13 +51,9 @@ void runUnderServiceManager(const CommandLine& commandLine) {
                  commandLine.dataFolder.c_str(), error, std::strerror(error));
     std::exit(1);
   }
-  // Blocked before any other thread exists, so that every thread inherits
-  // the mask and SIGTERM reaches only the one thread that waits for it.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(awaitTermination, signals).detach();
+  // Blocked since before main() (terminationBlocked): SIGTERM reaches only
+  // the one thread that waits for it, also one that came meanwhile.
+  std::thread(awaitTermination, terminationSignal()).detach();
 
   // runService() never returns, so the observer lives as long as the
   // process.

@@ -126,7 +126,15 @@ bool enterDataFolder(const std::string& folder, bool create) {
 class LogFileSink final : public platform::ConsoleSink {
  public:
   LogFileSink() : file_(kLogFileName, true) {}
+  // A start-up failure's text has no line end, as a console shows it; in
+  // the file the next start's lines would join it. Each text the console
+  // queues is whole lines but that one, so a text is ended here.
   void write(platform::ConsoleStream, const std::string& text) override {
+    if (!text.empty() && text.back() != '\n') {
+      std::string ended = text + '\n';
+      file_.append(ended.data(), ended.size());
+      return;
+    }
     file_.append(text.data(), text.size());
   }
 

@@ -53,16 +53,24 @@ void reportKeyJournal(const exchange::JournalLoad& loaded) {
     platform::writeConsoleLine(journal + std::to_string(loaded.ignoredBytes) +
                                " bytes after the last whole record ignored");
   }
+  if (loaded.damagedRecords > 0) {
+    platform::writeConsoleLine(
+        journal + std::to_string(loaded.damagedRecords) +
+        " damaged records skipped, " + std::to_string(loaded.keys) +
+        " keys recovered; a key a damaged record named answers that the "
+        "receipt may have printed");
+  }
   if (loaded.interrupted > 0) {
     platform::writeConsoleLine(
         journal + std::to_string(loaded.interrupted) +
         " prints were cut short by the service's end; their keys answer that "
         "the receipt may have printed");
   }
-  if (loaded.found && !loaded.rewritten) {
+  if (!loaded.writable) {
     platform::writeConsoleLine(journal +
-                               "cannot be written; keyed prints are refused "
-                               "until it can");
+                               "cannot be written in the data folder; keyed "
+                               "prints are refused until it can, prints "
+                               "without a key go on");
   }
 }
 

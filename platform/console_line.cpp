@@ -108,8 +108,30 @@ void replaceConsoleSink(std::shared_ptr<ConsoleSink> sink) {
   writerOf(ConsoleStream::kErr).setSink(sink);
 }
 
+std::string withVisibleControls(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char byte : text) {
+    auto c = static_cast<unsigned char>(byte);
+    if (c >= 0x20 && c != 0x7F) {
+      shown += byte;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
 void writeConsoleLine(const std::string& line) {
-  writerOf(ConsoleStream::kOut).queue(line + "\n");
+  writerOf(ConsoleStream::kOut).queue(withVisibleControls(line) + "\n");
 }
 
 void writeConsoleErrorText(const std::string& text) {

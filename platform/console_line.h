@@ -39,7 +39,14 @@ constexpr std::size_t kConsoleQueueBytes = std::size_t{1} << 20;
 // output and standard error.
 void replaceConsoleSink(std::shared_ptr<ConsoleSink> sink);
 
-// Queues `line` and a line end for standard output.
+// `text` with each C0 control character (0x00 to 0x1F) and DEL (0x7F)
+// shown as a visible escape: "\n", "\r", "\t", or "\x" and two upper-case
+// hexadecimal digits ("\x1B"); every other byte, 0x80 to 0x9F included
+// (Windows-1252 characters), stays. So text from a client cannot end a line,
+// forge another one or send a terminal escape. Pure; any thread.
+std::string withVisibleControls(const std::string& text);
+
+// Queues `line`, withVisibleControls(), and a line end for standard output.
 void writeConsoleLine(const std::string& line);
 
 // Writes the line "Error: " and `error`, a system error number, in decimal as

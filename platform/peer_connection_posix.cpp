@@ -4,13 +4,16 @@
 
 namespace platform {
 
-// POLLRDHUP tells of the peer's close even behind bytes not yet read, a TLS
-// client's closing alert among them; a reset shows as POLLERR or POLLHUP.
-// poll() ignores a negative descriptor and reports nothing for it.
-bool peerHasLeft(intptr_t socket) {
+// POLLRDHUP tells of the peer's end of sending even behind bytes not yet
+// read, a TLS client's closing alert among them; a reset shows as POLLERR,
+// and POLLHUP once neither way is open. poll() ignores a negative
+// descriptor and reports nothing for it.
+PeerState peerState(intptr_t socket) {
   pollfd look{static_cast<int>(socket), POLLRDHUP, 0};
-  if (::poll(&look, 1, 0) != 1) return false;
-  return (look.revents & (POLLRDHUP | POLLERR | POLLHUP)) != 0;
+  if (::poll(&look, 1, 0) != 1) return PeerState::kOpen;
+  if ((look.revents & (POLLERR | POLLHUP)) != 0) return PeerState::kReset;
+  if ((look.revents & POLLRDHUP) != 0) return PeerState::kHalfClosed;
+  return PeerState::kOpen;
 }
 
 }  // namespace platform

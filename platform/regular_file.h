@@ -12,6 +12,14 @@
 
 namespace platform {
 
+// Who besides the service's account may open a file that an open creates.
+// On Linux the modes 0660 and 0600, narrowed by the umask; on Windows a new
+// file takes the access control list of its folder either way.
+enum class NewFileReaders {
+  kServiceAndGroup,  // the exchange files, which a driver in the group reads
+  kServiceOnly,      // the service's own files
+};
+
 class RegularFile final {
  public:
   RegularFile() = default;  // none open
@@ -23,19 +31,27 @@ class RegularFile final {
   // it is known to be a regular file; or for reading. A file still open is
   // closed first. Returns false, with none open, when the system refuses or
   // `path` is no regular file; *busy then tells whether the refusal only
-  // means that another program holds the file for now (text_file.h).
-  bool openForWriting(const std::string& path, bool* busy);
-  bool openForWriting(const std::string& path) {
+  // means that another program holds the file for now (text_file.h). A file
+  // created is for `readers`.
+  bool openForWriting(
+      const std::string& path, bool* busy,
+      NewFileReaders readers = NewFileReaders::kServiceAndGroup);
+  bool openForWriting(
+      const std::string& path,
+      NewFileReaders readers = NewFileReaders::kServiceAndGroup) {
     bool busy = false;
-    return openForWriting(path, &busy);
+    return openForWriting(path, &busy, readers);
   }
   bool openForReading(const std::string& path);
   // Opens `path` for reading when no other program writes it, as
   // readFinishedTextFile() describes; *busy as above.
   bool openFinishedForReading(const std::string& path, bool* busy);
-  // Opens `path` for writing at its end, creating it when missing; the
-  // bytes already there stay. Returns false as the opens above do.
-  bool openForAppending(const std::string& path);
+  // Opens `path` for writing at its end, creating it when missing for
+  // `readers`; the bytes already there stay. Returns false as the opens
+  // above do.
+  bool openForAppending(
+      const std::string& path,
+      NewFileReaders readers = NewFileReaders::kServiceAndGroup);
 
   bool isOpen() const { return handle_ != kNone; }
 

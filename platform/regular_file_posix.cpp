@@ -16,12 +16,14 @@ namespace {
 // device from blocking (for a regular file it changes nothing), and
 // O_NOCTTY keeps a terminal from becoming the process's own. O_TRUNC is not
 // used: the caller empties the file once it is known to be a regular one.
-// A file created here is for the service and the driver, which may run in
-// the service's group, and for no other user: the receipt and the driver's
-// password must not be readable by all.
-int openRegularFile(const std::string& path, int flags) {
+// A file created here is for no other user: the receipt and the driver's
+// password must not be readable by all, and the service's own files are its
+// account's alone.
+int openRegularFile(const std::string& path, int flags,
+                    NewFileReaders readers = NewFileReaders::kServiceAndGroup) {
+  mode_t mode = readers == NewFileReaders::kServiceOnly ? 0600 : 0660;
   int fd = ::open(path.c_str(),
-                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
+                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   struct stat status;
   if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
     ::close(fd);
@@ -36,9 +38,10 @@ bool RegularFile::closeHandle(intptr_t handle) {
   return ::close(static_cast<int>(handle)) == 0;
 }
 
-bool RegularFile::openForWriting(const std::string& path, bool* busy) {
+bool RegularFile::openForWriting(const std::string& path, bool* busy,
+                                 NewFileReaders readers) {
   *busy = false;
-  reset(openRegularFile(path, O_WRONLY | O_CREAT));
+  reset(openRegularFile(path, O_WRONLY | O_CREAT, readers));
   if (isOpen() && ::ftruncate(static_cast<int>(handle_), 0) != 0) {
     reset(kNone);
   }
@@ -71,8 +74,9 @@ bool RegularFile::openFinishedForReading(const std::string& path, bool* busy) {
   return isOpen();
 }
 
-bool RegularFile::openForAppending(const std::string& path) {
-  reset(openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND));
+bool RegularFile::openForAppending(const std::string& path,
+                                   NewFileReaders readers) {
+  reset(openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, readers));
   return isOpen();
 }
 

@@ -59,7 +59,8 @@ bool RegularFile::closeHandle(intptr_t handle) {
 
 // The file is emptied only once it is known to be a regular file, so a
 // refused reparse point or device is left as it was.
-bool RegularFile::openForWriting(const std::string& path, bool* busy) {
+bool RegularFile::openForWriting(const std::string& path, bool* busy,
+                                 NewFileReaders) {
   reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, busy));
   if (isOpen() && !SetEndOfFile(asHandle(handle_))) reset(kNone);
   return isOpen();
@@ -80,7 +81,7 @@ bool RegularFile::openFinishedForReading(const std::string& path, bool* busy) {
 
 // Only this process writes such a file, so the end it starts at stays the
 // end for every later write.
-bool RegularFile::openForAppending(const std::string& path) {
+bool RegularFile::openForAppending(const std::string& path, NewFileReaders) {
   bool busy = false;
   reset(openRegularFile(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, &busy));
   LARGE_INTEGER start{};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "soap/idempotency_key.h"
 #include "soapH.h"
 
 namespace soapbinding {
@@ -14,7 +15,8 @@ constexpr unsigned kBodyLevel = 2;
 // Called for every element the binding does not know, before the engine skips
 // it. With this hook in place the engine leaves the mustUnderstand test to
 // it.
-int judgeUnknownElement(soap* engine, const char* /*tag*/) {
+int judgeUnknownElement(soap* engine, const char* tag) {
+  noteUnreadElement(engine, tag);
   if (engine->mustUnderstand && !engine->other) return SOAP_MUSTUNDERSTAND;
   // In SOAP 1.1 every element after the request in the Body must be an
   // independent element of a type the binding knows; the engine would skip

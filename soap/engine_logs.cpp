@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/log_settings.h"
+#include "platform/console_line.h"
 #include "platform/rotating_file.h"
 #include "soap/context_state.h"
 #include "soap/head_filter.h"
@@ -81,9 +82,12 @@ void traceLine(SOAP_SOCKET socket, const char* format, std::va_list arguments) {
   // A line longer than the buffer is cut to it, keeping room for its end.
   size_t length =
       static_cast<size_t>(prefix) + (body < 0 ? 0 : static_cast<size_t>(body));
-  if (length > sizeof line - 2) length = sizeof line - 2;
-  line[length] = '\n';
-  traceLog.append(line, length + 1);
+  if (length > sizeof line - 1) length = sizeof line - 1;
+  // The client's text in it (a header, an origin) may hold control
+  // characters, which must not end the line or reach a terminal.
+  std::string shown = platform::withVisibleControls(std::string(line, length));
+  shown += '\n';
+  traceLog.append(shown.data(), shown.size());
 }
 
 }  // namespace

@@ -22,23 +22,39 @@ std::string HeadFilter::pass(const char* bytes, std::size_t length) {
   std::size_t at = 0;
   std::string passed;
   while (at < length && inHead_) {
-    char c = bytes[at++];
+    char c = bytes[at];
+    // A CR not followed by a LF ended its line, so a head of lone CRs ends
+    // at its empty line too and its body is not logged, though the engine
+    // never serves such a request.
+    if (afterCr_ && c != '\n') {
+      afterCr_ = false;
+      endLine();
+      if (!inHead_) break;
+    }
+    ++at;
     passed += c;
     if (headStart_.size() < kHeadStartLength) headStart_ += c;
-    if (c == '\n') {
-      if (lineEmpty_) {
-        inHead_ = isInterimReply(headStart_);
-        headStart_.clear();
-        lineEmpty_ = false;
-      } else {
-        lineEmpty_ = true;
-      }
-    } else if (c != '\r') {
+    if (c == '\r') {
+      afterCr_ = true;
+    } else if (c == '\n') {
+      afterCr_ = false;
+      endLine();
+    } else {
       lineEmpty_ = false;
     }
   }
   if (at < length) passed += bodyNote(length - at);
   return passed;
+}
+
+void HeadFilter::endLine() {
+  if (!lineEmpty_) {
+    lineEmpty_ = true;
+    return;
+  }
+  inHead_ = isInterimReply(headStart_);
+  headStart_.clear();
+  lineEmpty_ = false;
 }
 
 }  // namespace soapbinding

@@ -22,9 +22,15 @@ class HeadFilter final {
  private:
   // Whether the next byte is part of a head.
   bool inHead_ = true;
-  // Whether the head's current line has had nothing but a CR so far; a line
-  // end then ends the head. A head ends at an empty line, CR LF or LF alone.
+  // A line of the head ended: an empty one ends the head.
+  void endLine();
+
+  // Whether the head's current line is empty so far; a line end then ends
+  // the head. A head ends at an empty line, ended by CR LF, LF or CR alone.
   bool lineEmpty_ = false;
+  // Whether the last byte of the head was a CR, which ends its line unless
+  // a LF follows.
+  bool afterCr_ = false;
   // The first bytes of the current head, enough to tell an interim reply.
   std::string headStart_;
 };

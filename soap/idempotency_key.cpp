@@ -1,6 +1,7 @@
 #include "soap/idempotency_key.h"
 
 #include "soap/context_state.h"
+#include "stdsoap2.h"
 
 namespace soapbinding {
 namespace {
@@ -11,6 +12,9 @@ struct KeyState {
   // value of the last one.
   int keyHeaders = 0;
   std::string keyHeader;
+  // IdempotencyKey elements of the SOAP Header after the first, which the
+  // binding does not read.
+  int extraKeyElements = 0;
 
   KeyState copied() const { return {}; }
 };
@@ -77,15 +81,26 @@ void noteKeyHeader(soap* context, const char* value) {
   state.keyHeader = value;
 }
 
+void noteUnreadElement(soap* context, const char* tag) {
+  if (context->part == SOAP_IN_HEADER &&
+      soap_match_tag(context, tag, "ns:IdempotencyKey") == SOAP_OK) {
+    ++stateOf<KeyState>(context).extraKeyElements;
+  }
+}
+
 void forgetRequestKey(soap* context) {
   KeyState& state = stateOf<KeyState>(context);
   state.keyHeaders = 0;
+  state.extraKeyElements = 0;
   state.keyHeader.clear();
 }
 
 RequestKey requestKey(soap* context, const char* element) {
   const KeyState& state = stateOf<KeyState>(context);
   if (state.keyHeaders > 1) return malformed("is sent in more than one header");
+  if (state.extraKeyElements > 0) {
+    return malformed("is sent in more than one SOAP Header element");
+  }
   RequestKey fromHeader;
   if (state.keyHeaders == 1) {
     fromHeader = keyFromHeader(state.keyHeader);

@@ -43,13 +43,17 @@ bool attachKeyState(soap* listener);
 // for each such header.
 void noteKeyHeader(soap* context, const char* value);
 
+// Notes an element `tag` that the binding skips, as a second IdempotencyKey
+// element of the SOAP Header is. Called for each such element.
+void noteUnreadElement(soap* context, const char* tag);
+
 // Forgets the key of the previous request. Called as a request's head is
 // about to be read.
 void forgetRequestKey(soap* context);
 
 // The key of the current request from its header and `element`, the text of
 // its SOAP Header element or null. Both given must name the same key, and
-// the header must come once.
+// each must come once.
 RequestKey requestKey(soap* context, const char* element);
 
 }  // namespace soapbinding

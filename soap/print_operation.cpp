@@ -1,6 +1,6 @@
 // The generated service's one operation, handed to the driver exchange.
 #include "exchange/print.h"
-#include "platform/peer_connection.h"
+#include "soap/caller_presence.h"
 #include "soap/idempotency_key.h"
 #include "soap/narrow_text.h"
 #include "soap/print_context.h"
@@ -30,9 +30,8 @@ std::string quoted(const std::string& key) {
 }  // namespace
 
 int VarnoltService::print(char* ticket, int printer, char*& result) {
-  auto callerGone = [this] {
-    return platform::peerHasLeft(static_cast<intptr_t>(socket));
-  };
+  soapbinding::CallerPresence caller(this);
+  auto callerGone = [&caller] { return caller.gone(); };
   const char* element =
       header != nullptr ? header->ns__IdempotencyKey : nullptr;
   // The reply's SOAP Header is the request's; the key is not sent back.
@@ -66,6 +65,11 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
       return refuse(this, kUnavailable,
                     quoted(key.text) +
                         "cannot be recorded in the key journal; nothing "
+                        "printed");
+    case Outcome::kJournalFull:
+      return refuse(this, kUnavailable,
+                    quoted(key.text) +
+                        "cannot be kept: the key store is full; nothing "
                         "printed");
   }
   result = replyText(this, printed.result);

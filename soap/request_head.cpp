@@ -28,6 +28,9 @@ struct HeadState {
   // Body bytes that the request's Content-Length still announces, or
   // kUnbounded while the head is read and for bodies without a length.
   size_t bodyUnread = kUnbounded;
+  // Whether the current request's line names HTTP/1.0, whose client may
+  // be sent no interim reply.
+  bool http10Request = false;
 
   HeadState copied() const {
     HeadState copy;
@@ -68,6 +71,8 @@ int parseHead(soap* context) {
   state.bodyUnread = kUnbounded;
   trace(context, "Reading the HTTP request head");
   int error = state.nextParse(context);
+  // The engine keeps the request line in msgbuf until its head is read.
+  state.http10Request = std::strstr(context->msgbuf, " HTTP/1.0") != nullptr;
   // A server keeps the request's method in `status`, the field in which a
   // client keeps the HTTP status of a reply. When the root element is no
   // Envelope the engine reads the message as plain XML only while that field
@@ -150,6 +155,10 @@ int optionsRequest(soap* context) { return answerEmpty(context, "OPTIONS"); }
 int headRequest(soap* context) { return answerEmpty(context, "HEAD"); }
 
 }  // namespace
+
+bool isHttp10Request(soap* context) {
+  return stateOf<HeadState>(context).http10Request;
+}
 
 bool installRequestHead(soap* listener) {
   auto* state = attachState<HeadState>(listener);

@@ -18,6 +18,11 @@ namespace soapbinding {
 // `listener`; main thread, before the first accept.
 bool installRequestHead(soap* listener);
 
+// Whether the request line that `context` read last names HTTP/1.0, whose
+// client may be sent no interim reply. REQUIRES: the thread that serves
+// `context`, once its head has been read.
+bool isHttp10Request(soap* context);
+
 }  // namespace soapbinding
 
 #endif  // SOAP_REQUEST_HEAD_H_

@@ -359,11 +359,14 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
     row.before(link);
     link.script.assign(row.script.begin(), row.script.end());
 
-    std::string result =
-        runExchange(link, instance, "a\\nb", [] { return false; });
+    bool handed = false;
+    std::string result = runExchange(
+        link, instance, "a\\nb", [] { return false; }, &handed);
 
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(link.written, row.written);
+    // Handed over exactly when both request files were written.
+    EXPECT_EQ(handed, row.written == handedOver);
     EXPECT_EQ(link.waits, row.waits);
     EXPECT_EQ(runtime.replyOwed, row.owedAfter);
     if (row.written == handedOver) {
@@ -383,7 +386,9 @@ TEST(DriverExchangeTest, VeryLateReplyHoldsTheLinkUntilItComes) {
   instance.runtime = &runtime;
   FakeLink link;
   auto call = [&](const std::string& receipt) {
-    return runExchange(link, instance, receipt, [] { return false; });
+    bool handed = false;
+    return runExchange(
+        link, instance, receipt, [] { return false; }, &handed);
   };
   const std::string receipt = pathOf(instances::kReceiptFile);
   const std::string password = pathOf(instances::kPasswordFile);

@@ -206,6 +206,8 @@ TEST_F(IdempotencyTest, AMalformedKeyGets400AndPrintsNothing) {
       {"empty element", "", keyElement(""), "Idempotency-Key is empty"},
       {"two headers", keyHeader("a") + keyHeader("a"), "",
        "Idempotency-Key is sent in more than one header"},
+      {"two elements", "", keyElement("a") + keyElement("a"),
+       "Idempotency-Key is sent in more than one SOAP Header element"},
       {"header and element differ", keyHeader("a"), keyElement("b"),
        "Idempotency-Key of the HTTP header and of the SOAP Header differ"},
   };
@@ -264,20 +266,86 @@ TEST_F(IdempotencyTest, AJournalWithATornLastRecordLoads) {
   EXPECT_EQ(readFile(journal_), received({"kept", "new"}));
 }
 
-TEST_F(IdempotencyTest, TheOldestKeysGoBeyondTheLimit) {
+// Keyed calls that hand nothing to a driver take no place in the journal,
+// however many come; once the keys of receipts that printed reach the
+// limit, new keys are refused, and no retry of a printed receipt prints it
+// again.
+TEST_F(IdempotencyTest, CallsThatPrintNothingCannotPushPrintedKeysOut) {
   startPrinter({}, "<IdempotencyKeyLimit value=\"2\"/>");
-  for (const char* key : {"k1", "k2", "k3"}) {
+  ASSERT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 1\\nk1");
+  for (int flood = 0; flood < 20; ++flood) {
+    std::string key = "flood-" + std::to_string(flood);
+    EXPECT_EQ(resultOf(send(keyedPrint("flood", 9, key))), "Bad Com: 009");
+  }
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 1\\nk1");
+  // A retry of a call that printed nothing prints.
+  ASSERT_EQ(resultOf(send(keyedPrint("flood", 1, "flood-0"))), "OK 2\\nflood");
+  std::string refused = send(keyedPrint("k3", 1, "k3"));
+  EXPECT_EQ(statusLine(refused), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(faultString(refused),
+            "Idempotency-Key \"k3\" cannot be kept: the key store is full; "
+            "nothing printed");
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Idempotency-Key \"k3\": the key journal is full, "
+                  "refused\n")));
+  // The limit holds across a restart, and printing without a key goes on.
+  restartService();
+  EXPECT_EQ(statusLine(send(keyedPrint("k3", 1, "k3"))),
+            "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 1\\nk1");
+  EXPECT_EQ(print("unkeyed", 1), "OK 3\\nunkeyed");
+  EXPECT_EQ(readFile(journal_), received({"k1", "flood", "unkeyed"}));
+}
+
+// A byte flipped in the middle of the journal while the service is down
+// loses one record: the keys after it still answer from the journal, and
+// the damaged one answers that it may have printed; none prints again.
+TEST_F(IdempotencyTest, AJournalDamagedMidFileKeepsTheKeysAfterTheDamage) {
+  startPrinter();
+  for (const char* key : {"before", "damaged", "after"}) {
     ASSERT_NE(resultOf(send(keyedPrint(key, 1, key))), "<no result>");
   }
-  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
-  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 2\\nk2");
-  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
-  // The limit holds across a restart.
+  // Restarted, the journal holds one record for each key, in order.
   restartService();
-  EXPECT_EQ(resultOf(send(keyedPrint("k1", 1, "k1"))), "OK 4\\nk1");
-  EXPECT_EQ(resultOf(send(keyedPrint("k3", 1, "k3"))), "OK 3\\nk3");
-  EXPECT_EQ(resultOf(send(keyedPrint("k2", 1, "k2"))), "OK 5\\nk2");
-  EXPECT_EQ(readFile(journal_), received({"k1", "k2", "k3", "k1", "k2"}));
+  service().killAtOnce();
+  service().waitExit();
+  std::string bytes = readFile(dir().file("Varnolt.keys"));
+  std::size_t result = bytes.find("OK 2");
+  ASSERT_NE(result, std::string::npos);
+  bytes[result + 1] = 'X';
+  writeFile(dir().file("Varnolt.keys"), bytes);
+  restartService();
+  EXPECT_TRUE(service().waitFor(
+      Stream::kOut,
+      serviceText("Key journal Varnolt.keys: 1 damaged records skipped, 3 "
+                  "keys recovered; a key a damaged record named answers that "
+                  "the receipt may have printed\n")));
+  EXPECT_EQ(resultOf(send(keyedPrint("after", 1, "after"))), "OK 3\\nafter");
+  EXPECT_EQ(resultOf(send(keyedPrint("before", 1, "before"))), "OK 1\\nbefore");
+  EXPECT_EQ(resultOf(send(keyedPrint("damaged", 1, "damaged"))),
+            kMayHavePrinted);
+  EXPECT_EQ(readFile(journal_), received({"before", "damaged", "after"}));
+}
+
+// The driver echoes a receipt longer than the journal keeps of a result:
+// the first call gets the whole reply, a retry, across a restart too, a
+// text that says that it printed; the receipt prints once.
+TEST_F(IdempotencyTest, AResultTooLongToKeepIsNeverPrintedAgain) {
+  startPrinter();
+  const std::string ticket(100 * 1024, 'r');
+  const std::string echoed = "OK 1\\n" + ticket;
+  ASSERT_EQ(resultOf(send(keyedPrint(ticket, 1, "long"))), echoed);
+  const std::string tooLong = "PRINTED: the receipt printed; its reply of " +
+                              std::to_string(echoed.size()) +
+                              " bytes was too long to keep (SHA-256 ";
+  for (int restart = 0; restart < 2; ++restart) {
+    if (restart == 1) restartService();
+    std::string retried = resultOf(send(keyedPrint(ticket, 1, "long")));
+    EXPECT_EQ(retried.rfind(tooLong, 0), 0u) << retried.substr(0, 120);
+  }
+  EXPECT_LT(readFile(dir().file("Varnolt.keys")).size(), 64 * 1024 + 1024u);
+  EXPECT_TRUE(readFile(journal_) == received({ticket}));
 }
 
 // A key is kept for one second and less than two: three seconds later it is

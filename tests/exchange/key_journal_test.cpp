@@ -189,48 +189,134 @@ TEST_F(KeyJournalTest, KeysAreForgottenAfterTheRetentionTime) {
   EXPECT_EQ(journal.claim("slow", digestOf('b')).claim, Claim::kNew);
 }
 
-TEST_F(KeyJournalTest, TheOldestEndedKeysMakeRoomBeyondTheLimit) {
-  constexpr std::size_t kKeys = 3;
+// Every key kept is younger than its retention time, so none is forgotten
+// to make room; a released key takes none.
+TEST_F(KeyJournalTest, NewKeysAreRefusedAtTheLimit) {
   {
-    KeyJournal journal = open(kDay, kKeys);
-    journal.claim("running", digestOf('a'));
-    for (const char* key : {"k1", "k2", "k3", "k4"}) {
+    KeyJournal journal = open(kDay, 3);
+    EXPECT_EQ(journal.claim("running", digestOf('a')).claim, Claim::kNew);
+    for (const char* key : {"k1", "k2"}) {
       journal.claim(key, digestOf('a'));
       journal.end(key, key);
-      EXPECT_LE(journal.size(), kKeys);
     }
-    EXPECT_EQ(journal.claim("running", digestOf('a')).claim, Claim::kRunning);
-    EXPECT_EQ(journal.claim("k3", digestOf('a')).result, "k3");
-    EXPECT_EQ(journal.claim("k4", digestOf('a')).result, "k4");
+    for (int flood = 0; flood < 10; ++flood) {
+      EXPECT_EQ(journal.claim("k3", digestOf('a')).claim, Claim::kFull);
+    }
+    journal.release("running");
+    EXPECT_EQ(journal.claim("k3", digestOf('a')).claim, Claim::kNew);
+    journal.end("k3", "k3");
+    EXPECT_EQ(journal.claim("k4", digestOf('a')).claim, Claim::kFull);
+    EXPECT_EQ(journal.claim("k1", digestOf('a')).result, "k1");
   }
-  KeyJournal journal = open(kDay, kKeys);
-  EXPECT_EQ(journal.loaded().keys, kKeys);
-  EXPECT_EQ(journal.claim("k2", digestOf('b')).claim, Claim::kNew);
+  // A lowered limit forgets no key either.
+  KeyJournal journal = open(kDay, 1);
+  EXPECT_EQ(journal.loaded().keys, 3u);
+  EXPECT_EQ(journal.claim("k4", digestOf('a')).claim, Claim::kFull);
+  EXPECT_EQ(journal.claim("k2", digestOf('a')).result, "k2");
 }
 
-// Each print appends two records and the oldest keys go, so without
-// rewrites the file would grow for ever.
+// A result up to the bound is kept whole; a longer one as a text that says
+// the receipt printed, so that a record of it is never too long to read.
+TEST_F(KeyJournalTest, AResultOverTheBoundIsKeptAsItsLengthAndDigest) {
+  const std::string whole(kMaxKeptResult, 'w');
+  const std::string tooLong(kMaxKeptResult + 1, 'l');
+  {
+    KeyJournal journal = open();
+    journal.claim("whole", digestOf('a'));
+    journal.end("whole", whole);
+    journal.claim("long", digestOf('a'));
+    journal.end("long", tooLong);
+  }
+  KeyJournal journal = open();
+  EXPECT_EQ(journal.claim("whole", digestOf('a')).result, whole);
+  std::string kept = journal.claim("long", digestOf('a')).result;
+  EXPECT_EQ(kept, keptResult(tooLong));
+  EXPECT_EQ(kept.rfind("PRINTED: the receipt printed; its reply of 65537 "
+                       "bytes was too long to keep (SHA-256 ",
+                       0),
+            0u)
+      << kept;
+  EXPECT_LT(std::filesystem::file_size(path_), 2 * kMaxKeptResult);
+}
+
+// A damaged byte anywhere in a record in the middle of the journal loses
+// that record only: the keys after it are read, and the damaged record's
+// key, where it can still be read, answers that it may have printed.
+TEST_F(KeyJournalTest, ADamagedRecordMidFileIsSkipped) {
+  {
+    KeyJournal journal = open();
+    for (const char* key : {"first", "middle", "last"}) {
+      journal.claim(key, digestOf('a'));
+      journal.end(key, std::string("OK ") + key);
+    }
+  }
+  // Reopening rewrote the file: one record for each key.
+  open();
+  const std::string bytes = readFile(path_);
+  const std::size_t middle =
+      kJournalMagic.size() +
+      encodeRecord(record(KeyRecordType::kCompleted, "first", "OK first"))
+          .size();
+  const std::size_t middleSize =
+      encodeRecord(record(KeyRecordType::kCompleted, "middle", "OK middle"))
+          .size();
+  const std::size_t keyAt = middle + 4 + 1 + 8 + 2;
+  for (std::size_t at = middle; at < middle + middleSize; ++at) {
+    SCOPED_TRACE(at - middle);
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    writeFile(path_, damaged);
+    KeyJournal journal = open();
+    EXPECT_EQ(journal.loaded().damagedRecords, 1u);
+    EXPECT_EQ(journal.loaded().ignoredBytes, 0u);
+    EXPECT_EQ(journal.claim("first", digestOf('a')).result, "OK first");
+    EXPECT_EQ(journal.claim("last", digestOf('a')).result, "OK last");
+    bool keyReadable = at < middle + 4 + 1 + 8 || at >= keyAt + 6;
+    if (keyReadable) {
+      EXPECT_EQ(journal.claim("middle", digestOf('z')).claim,
+                Claim::kInterrupted);
+    }
+  }
+  // The damaged key is rewritten as one that may have printed.
+  std::string damaged = bytes;
+  damaged[middle + middleSize - 9] ^= 0x01;
+  writeFile(path_, damaged);
+  open();
+  KeyJournal journal = open();
+  EXPECT_EQ(journal.loaded().damagedRecords, 0u);
+  EXPECT_EQ(journal.loaded().keys, 3u);
+  EXPECT_EQ(journal.claim("middle", digestOf('a')).claim, Claim::kInterrupted);
+}
+
+// Each print appends two records, and keys come and go, so without rewrites
+// the file would grow for ever.
 TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
   // In memory where the system has it: the test is about sizes, and a
   // flush to a disk for each of thousands of keys would take long.
   TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
   const std::string path = dir.file("Varnolt.keys");
-  KeyJournal journal(path, kDay, 100);
+  int64_t now = 1766102400;
+  auto clock = [&now] { return now; };
+  KeyJournal journal(path, 99, kManyKeys, clock);
   std::uintmax_t largest = 0;
-  for (int print = 0; print < 4000; ++print) {
+  for (int print = 0; print < 4000; ++print, ++now) {
     std::string key = "key-" + std::to_string(print);
     journal.claim(key, digestOf('a'));
     journal.end(key, "OK " + std::to_string(print));
+    // A call that printed nothing.
+    journal.claim("gone-" + std::to_string(print), digestOf('a'));
+    journal.release("gone-" + std::to_string(print));
     largest = std::max(largest, std::filesystem::file_size(path));
   }
+  --now;
   std::size_t recordSize =
-      encodeRecord(record(KeyRecordType::kCompleted, "key-4999", "OK 4999"))
+      encodeRecord(record(KeyRecordType::kCompleted, "gone-4999", "OK 4999"))
           .size();
-  // Twice the keys kept and the slack of the rewrite, as records that are
-  // no larger than one that holds a whole key.
+  // The 100 keys of the retention time, twice, and the slack of the
+  // rewrite, as records that are no larger than one that holds a whole key.
   EXPECT_LT(largest, (2 * 100 + 1000 + 1) * recordSize);
   EXPECT_EQ(journal.claim("key-3999", digestOf('a')).result, "OK 3999");
-  EXPECT_EQ(KeyJournal(path, kDay, 100).loaded().keys, 100u);
+  EXPECT_EQ(KeyJournal(path, 99, kManyKeys, clock).loaded().keys, 100u);
 }
 
 // Calls of several printers at once: every key is claimed by one of them
@@ -238,7 +324,7 @@ TEST(KeyJournalFileTest, TheFileStaysBoundedByTheKeysKept) {
 // others.
 TEST(KeyJournalFileTest, ConcurrentCallsEachClaimAKeyOnce) {
   TempDir dir(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
-  KeyJournal journal(dir.file("Varnolt.keys"), kDay, 50);
+  KeyJournal journal(dir.file("Varnolt.keys"), kDay, kManyKeys);
   constexpr int kThreads = 8;
   constexpr int kKeys = 300;
   std::atomic<int> firstClaims{0};
@@ -247,29 +333,35 @@ TEST(KeyJournalFileTest, ConcurrentCallsEachClaimAKeyOnce) {
   for (int thread = 0; thread < kThreads; ++thread) {
     threads.emplace_back([&, thread] {
       for (int print = 0; print < kKeys; ++print) {
-        // Every thread tries the shared keys; each also has keys of its own.
+        // Every thread tries the shared keys; each also has keys of its own,
+        // half of which print nothing and are released.
         std::string shared = "shared-" + std::to_string(print);
         std::string own = std::to_string(thread) + "-" + std::to_string(print);
         for (const std::string& key : {shared, own}) {
           KeyJournal::Claimed claimed = journal.claim(key, digestOf('a'));
-          if (claimed.claim == Claim::kNew) {
-            if (key == shared) ++firstClaims;
+          if (claimed.claim != Claim::kNew) {
+            if (key != shared) ++otherOutcomes;
+            continue;
+          }
+          if (key == shared) ++firstClaims;
+          if (key != shared && print % 2 == 1) {
+            journal.release(key);
+          } else {
             journal.end(key, key);
-          } else if (key != shared) {
-            ++otherOutcomes;
           }
         }
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_LE(journal.size(), 50u);
   EXPECT_EQ(otherOutcomes.load(), 0);
-  // A shared key may be claimed again only once the limit forgot it.
-  EXPECT_GE(firstClaims.load(), kKeys);
-  KeyJournal reopened(dir.file("Varnolt.keys"), kDay, 50);
+  EXPECT_EQ(firstClaims.load(), kKeys);
+  EXPECT_EQ(journal.size(), kKeys + kThreads * kKeys / 2u);
+  KeyJournal reopened(dir.file("Varnolt.keys"), kDay, kManyKeys);
   EXPECT_EQ(reopened.loaded().keys, journal.size());
   EXPECT_EQ(reopened.loaded().interrupted, 0u);
+  EXPECT_EQ(reopened.claim("7-298", digestOf('a')).result, "7-298");
+  EXPECT_EQ(reopened.claim("7-299", digestOf('b')).claim, Claim::kNew);
 }
 
 }  // namespace

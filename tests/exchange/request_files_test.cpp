@@ -28,6 +28,27 @@ TEST_F(ExchangeTest, LineEndEscapesTravelAsCrLfBothWays) {
   EXPECT_EQ(readFile(file(1, "SR_DATI.001")), "D");
 }
 
+// A ticket's control characters would end the print line and forge others
+// ("Vesk1 (1) not ready!", "Stopped") or reach the operator's terminal as
+// escapes: the line shows them as escapes, and the driver gets them as sent
+// (its journal shows escapes of its own).
+TEST_F(ExchangeTest, ControlCharactersOfATicketShowAsEscapesOnOneLine) {
+  startService({{1}});
+  ASSERT_NE(startSimulator(1, {"--journal", file(1, "journal")}), nullptr);
+  const std::string ticket =
+      "A&#10;Vesk1 (1) not ready!&#13;Stopped&#x1B;[2J&#x7F;&#9;&#339;\\n";
+  EXPECT_EQ(print(ticket, 1).substr(0, 9), "OK 1\\nA\\n");
+  const std::string shown =
+      "print:A\\nVesk1 (1) not ready!\\rStopped\\x1B[2J\\x7F\\t\x9C\\n "
+      "printer:1\n";
+  EXPECT_TRUE(service().waitFor(Stream::kOut, serviceText(shown)))
+      << service().output(Stream::kOut);
+  EXPECT_EQ(service().output(Stream::kOut).find("\x1B"), std::string::npos);
+  EXPECT_EQ(readFile(file(1, "journal")),
+            "001 #1 A\\nVesk1 (1) not ready!\\rStopped\\x1b[2J\\x7f\\x09\\x9c"
+            "\\n\n");
+}
+
 TEST_F(ExchangeTest, UnknownPrinterGivesBadComWithThePortSuffix) {
   startService({{1}});
   const struct {

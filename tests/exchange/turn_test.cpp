@@ -1,6 +1,7 @@
 // Print calls on one printer take turns; calls on others do not wait.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -59,18 +60,27 @@ TEST_F(ExchangeTest, CallsOnOtherPrintersDoNotWaitTheirTurn) {
   EXPECT_EQ(print("free", 2), "OK 1\\nfree");
 }
 
+// Printer 1, whose driver takes 3 s over its first receipt, "slow", sent on
+// slow_: once SetUp() returns, later calls on the printer queue behind it.
+class CallerTurnTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startService({{1, 30000}}));
+    ChildProcess* driver = startSimulator(
+        1, {"--first-delay", "3000", "--journal", file(1, "journal")});
+    ASSERT_NE(driver, nullptr);
+    slow_ = std::make_unique<Connection>(port());
+    slow_->send(httpPost(printEnvelope("slow", 1)));
+    ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+  }
+
+  std::unique_ptr<Connection> slow_;
+};
+
 // Callers queued behind a slow print give up: one closes its connection, one
 // resets it. When their turns come, their receipts are not written, so a
 // cashier who sends the receipt again gets it printed once.
-TEST_F(ExchangeTest, ReceiptOfACallerWhoLeftIsNotWritten) {
-  startService({{1, 30000}});
-  ChildProcess* driver = startSimulator(
-      1, {"--first-delay", "3000", "--journal", file(1, "journal")});
-  ASSERT_NE(driver, nullptr);
-
-  Connection slow(port());
-  slow.send(httpPost(printEnvelope("slow", 1)));
-  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+TEST_F(CallerTurnTest, ReceiptOfACallerWhoLeftIsNotWritten) {
   {
     Connection closing(port());
     Connection resetting(port());
@@ -83,13 +93,43 @@ TEST_F(ExchangeTest, ReceiptOfACallerWhoLeftIsNotWritten) {
                                   serviceText("print:reset printer:1\n")));
     resetting.abort();
   }
-  EXPECT_EQ(resultOf(slow.receiveAll()), "OK 1\\nslow");
+  EXPECT_EQ(resultOf(slow_->receiveAll()), "OK 1\\nslow");
   EXPECT_EQ(print("again", 1), "OK 2\\nagain");
 
   EXPECT_EQ(readFile(file(1, "journal")), "001 #1 slow\n001 #2 again\n");
   EXPECT_TRUE(service().waitForCount(
       Stream::kOut, serviceText("Vesk1 (1) caller gone, receipt not written\n"),
       2));
+}
+
+// Callers queued behind a slow print that shut their sending side after the
+// request, over HTTP/1.1 and HTTP/1.0, are still there: their receipts print
+// and their replies come, after an interim reply for HTTP/1.1.
+TEST_F(CallerTurnTest, ReceiptOfAHalfClosedCallerIsPrinted) {
+  std::string http10 = httpPost(printEnvelope("half 1.0", 1));
+  http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
+  Connection halfClosed11(port());
+  halfClosed11.send(httpPost(printEnvelope("half 1.1", 1)));
+  ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:half 1.1 printer:1\n")));
+  Connection halfClosed10(port());
+  halfClosed10.send(http10);
+  ASSERT_TRUE(service().waitFor(Stream::kOut,
+                                serviceText("print:half 1.0 printer:1\n")));
+  halfClosed11.shutdownSending();
+  halfClosed10.shutdownSending();
+
+  EXPECT_EQ(resultOf(slow_->receiveAll()), "OK 1\\nslow");
+  std::string reply11 = halfClosed11.receiveAll();
+  EXPECT_EQ(
+      reply11.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u)
+      << reply11;
+  EXPECT_EQ(resultOf(reply11), "OK 2\\nhalf 1.1");
+  std::string reply10 = halfClosed10.receiveAll();
+  EXPECT_EQ(reply10.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply10;
+  EXPECT_EQ(resultOf(reply10), "OK 3\\nhalf 1.0");
+  EXPECT_EQ(readFile(file(1, "journal")),
+            "001 #1 slow\n001 #2 half 1.1\n001 #3 half 1.0\n");
 }
 
 }  // namespace

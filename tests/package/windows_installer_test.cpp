@@ -223,6 +223,26 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
       << log;
 }
 
+// A start-up failure's text ends its line in the log, so that the next
+// start's failure stands on a line of its own.
+TEST_F(WindowsInstallerTest, EachStartUpFailureEndsItsLineInTheLog) {
+  fs::create_directories(dataFolder());
+  std::ofstream(dataFolder() / "Varnolt.exe.config", std::ios::binary)
+      << "not xml";
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  EXPECT_EQ(awaitState("stopped"), "1 1066 1");
+  wine({"net", "start", "Varnolt"});
+  EXPECT_EQ(awaitState("stopped"), "1 1066 1");
+  std::string log = readText(dataFolder() / "Varnolt.log");
+  const std::string failure = "Couldn't load Varnolt.exe.config";
+  std::size_t first = log.find(failure);
+  ASSERT_NE(first, std::string::npos) << log;
+  std::size_t second = log.find(failure, first + 1);
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_EQ(log.substr(second - 2, 2), "\r\n") << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << log;
+}
+
 // At boot the network may get its address only after the service has
 // started: a configured address that is not up is waited for, the service
 // starting meanwhile, and only after that is it a start-up failure.

@@ -89,5 +89,20 @@ TEST_F(ConsoleLineTest, FullQueueDropsLinesAndCountsThem) {
   EXPECT_EQ(sink_->err(), "on the other stream\n");
 }
 
+TEST(VisibleControlsTest, ControlCharactersShowAsEscapes) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain text, a\\n escape", "plain text, a\\n escape"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {std::string("\0\x01\x1B[2J\x1F\x7F", 8), "\\x00\\x01\\x1B[2J\\x1F\\x7F"},
+      {"\x80\x9C\xA0\xFF", "\x80\x9C\xA0\xFF"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(withVisibleControls(row.text), row.shown) << row.shown;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Under the usual umask 022 the files the service creates are not readable
-// by every local user: its logs are its own account's alone, and the
+// by every local user: its logs and key journal are its own account's
+// alone, and the
 // request files, which hold the receipt and the driver's password, stay
 // with the account and its group, where a driver may run. A working
 // directory that others may read is named on the console at start-up.
@@ -41,8 +42,13 @@ TEST(FileModesTest, CreatedFilesAreNotReadableByOthersUnderUmask022) {
   EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("A", 1)))),
             "ERROR: Vesk not ready!");
 
-  for (const char* log : {"RECV.log", "SENT.log", "TEST.log"}) {
-    EXPECT_EQ(modeOf(dir.file(log)), 0600u) << log;
+  // A keyed call creates the key journal, which holds the drivers' replies.
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("B", 1),
+                                              "Idempotency-Key: \"k\"\r\n"))),
+            "ERROR: Vesk not ready!");
+
+  for (const char* own : {"RECV.log", "SENT.log", "TEST.log", "Varnolt.keys"}) {
+    EXPECT_EQ(modeOf(dir.file(own)), 0600u) << own;
   }
   // Created 0660, which the umask narrows to 0640.
   for (const char* request : {"SR_DATI.001", "SR_START.001"}) {

@@ -3,6 +3,7 @@
 // receipts when they must not be stored.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/exchange_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support/service_system.h"
 
 namespace testing_support {
@@ -46,6 +48,21 @@ class EngineLogsTest : public ExchangeTest {
 
   static std::string receipt(const std::string& prefix, int client, int n) {
     return prefix + std::to_string(client) + "-" + std::to_string(n) + ".";
+  }
+
+  // Fails the test for each file of the service's folder that holds
+  // `text`; returns how many files there are.
+  int filesWithout(const std::string& text) const {
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir().path())) {
+      if (!entry.is_regular_file()) continue;
+      std::string held = readFile(entry.path().string());
+      EXPECT_EQ(held.find(text), std::string::npos) << entry.path() << "\n"
+                                                    << held.substr(0, 2000);
+      ++files;
+    }
+    return files;
   }
 
   // The files of log `name` that exist, the oldest first, up to `kept`.
@@ -129,16 +146,7 @@ TEST_F(EngineLogsTest, PrivateLogsHoldHeadsAndSizesButNoReceipt) {
       startWithLogSettings("    <LogReceipts value=\"false\"/>\n"));
   printFromSeveralClients("Confidential");
 
-  int logs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir().path())) {
-    if (!entry.is_regular_file()) continue;
-    std::string text = readFile(entry.path().string());
-    EXPECT_EQ(text.find("Confidential"), std::string::npos)
-        << entry.path() << "\n"
-        << text.substr(0, 2000);
-    ++logs;
-  }
-  EXPECT_GE(logs, 3);
+  EXPECT_GE(filesWithout("Confidential"), 3);
   std::string received = readFile(dir().file("RECV.log"));
   EXPECT_EQ(occurrences(received, "POST / HTTP/1.1\r\n"),
             kConnections * kPrintsEach);
@@ -153,6 +161,59 @@ TEST_F(EngineLogsTest, PrivateLogsHoldHeadsAndSizesButNoReceipt) {
   EXPECT_NE(console.find(serviceText("print:<16 bytes> printer:1\n")),
             std::string::npos)
       << console;
+}
+
+// However a request's head is formed, served or not, its body stays out of
+// every log and the console.
+TEST_F(EngineLogsTest, PrivateLogsHoldNoReceiptOfAnyRequestForm) {
+  ASSERT_NO_FATAL_FAILURE(
+      startWithLogSettings("    <LogReceipts value=\"false\"/>\n"
+                           "    <RequestTimeout value=\"1000\"/>\n"));
+  const std::string body = printEnvelope("Confidential", 1);
+  const std::string length = std::to_string(body.size());
+  const struct {
+    const char* form;
+    std::string request;
+  } cases[] = {
+      {"lone CR", "POST / HTTP/1.1\rContent-Length: " + length + "\r\r" + body},
+      {"bare LF", "POST / HTTP/1.0\nContent-Length: " + length + "\n\n" + body},
+      {"CR LF then lone CR",
+       "POST / HTTP/1.1\r\nContent-Length: " + length + "\r\n\r" + body},
+      {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      [&] {
+                        char size[16];
+                        std::snprintf(size, sizeof size, "%zx\r\n",
+                                      body.size());
+                        return std::string(size);
+                      }() +
+                      body + "\r\n0\r\n\r\n"},
+      {"cut short", "POST / HTTP/1.1\r\nContent-Length: 9999\r\n\r\n" + body},
+  };
+  for (const auto& row : cases) {
+    Connection connection(port());
+    ASSERT_TRUE(connection.send(row.request)) << row.form;
+    // Served, refused or timed out: the service has closed it.
+    connection.receiveAll();
+  }
+  filesWithout("Confidential");
+  EXPECT_EQ(service().output(Stream::kOut).find("Confidential"),
+            std::string::npos);
+  EXPECT_EQ(service().output(Stream::kErr).find("Confidential"),
+            std::string::npos);
+}
+
+// A client's header is traced in TEST.log, where its control characters
+// show as escapes, as on the console.
+TEST_F(EngineLogsTest, TheTraceShowsAClientsControlCharactersAsEscapes) {
+  ASSERT_NO_FATAL_FAILURE(startWithLogSettings(""));
+  std::string reply = roundTrip(
+      port(), httpPost(printEnvelope("traced", 1), "X-Note: a\x1B[2Jb\r\n"));
+  EXPECT_EQ(resultOf(reply), "OK 1\\ntraced");
+  std::string trace = readFile(dir().file("TEST.log"));
+  EXPECT_NE(trace.find(serviceText("HTTP header: X-Note: a\\x1B[2Jb\n")),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find('\x1B'), std::string::npos);
 }
 
 }  // namespace

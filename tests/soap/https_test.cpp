@@ -124,6 +124,29 @@ TEST_F(HttpsTest, OnlyTls12And13AreAccepted) {
   EXPECT_NE(trace.find("unsupported protocol"), std::string::npos) << trace;
 }
 
+// A client that trickles its hello a byte at a time is cut off by the
+// handshake's limit, and the trace says so rather than report a failure.
+TEST_F(HttpsTest, ATrickledHandshakeEndsWithTheTimeOutLine) {
+  Connection trickling(port());
+  // A TLS record header announcing a hello of 512 bytes, then its bytes.
+  std::string hello =
+      std::string("\x16\x03\x01\x02\x00", 5) + std::string(512, '\x01');
+  for (char byte : hello) {
+    if (!trickling.send(std::string(1, byte))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  trickling.receiveAll();
+  // Others are served meanwhile and after; by the end of this print the
+  // closed connection's thread has long written its line.
+  expectCurlPrints();
+  std::string trace = log("TEST.log");
+  EXPECT_NE(trace.find("TLS handshake not complete within 10000 ms, "
+                       "connection closed"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("SSL_ERROR_WANT_"), std::string::npos) << trace;
+}
+
 // Every print is a connection of its own: a client that comes back resumes
 // its session, over TLS 1.2 and 1.3, and prints as after a full handshake;
 // another client's first connection does not.

@@ -8,7 +8,8 @@
 namespace testing_support {
 
 void ExchangeTest::startService(const std::vector<Link>& links,
-                                const std::string& listenerSettings) {
+                                const std::string& listenerSettings,
+                                const std::vector<std::string>& arguments) {
   std::vector<LinkConfig> configs;
   for (const Link& link : links) {
     std::filesystem::create_directory(workingDir(link.comPort));
@@ -18,7 +19,7 @@ void ExchangeTest::startService(const std::vector<Link>& links,
   // Port 0: the system chooses a free one, which the start line tells, so
   // that no other program can take it between a choice and the bind.
   writeConfig(dir_, multiInstanceConfig(0, configs, listenerSettings));
-  service_ = testing_support::startService(dir_);
+  service_ = testing_support::startService(dir_, arguments);
   port_ = listeningPort(*service_);
   ASSERT_GT(port_, 0) << "the service does not listen:\n"
                       << service_->output(Stream::kErr)

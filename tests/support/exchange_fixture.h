@@ -25,10 +25,11 @@ class ExchangeTest : public ::testing::Test {
   };
 
   // Writes the configuration of `links`, with `listenerSettings` after the
-  // server port (multiInstanceConfig()), and starts the service; fails the
-  // test when it does not listen.
+  // server port (multiInstanceConfig()), and starts the service with
+  // `arguments`; fails the test when it does not listen.
   void startService(const std::vector<Link>& links,
-                    const std::string& listenerSettings = "");
+                    const std::string& listenerSettings = "",
+                    const std::vector<std::string>& arguments = {});
 
   // Ends the service at once, as a crash would, and starts it again in the
   // same directory with the same configuration, on the port the system

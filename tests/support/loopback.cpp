@@ -128,6 +128,8 @@ bool Connection::closedByPeer() {
   }
 }
 
+void Connection::shutdownSending() { shutdown(fd_, SHUT_WR); }
+
 void Connection::abort() {
   // Closing with a zero linger time sends a reset instead of the orderly end.
   linger immediately{1, 0};

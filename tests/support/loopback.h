@@ -34,6 +34,9 @@ class Connection final {
   std::string receiveSome();
   // True when the peer closed the connection within the read time-out.
   bool closedByPeer();
+  // Shuts the sending side, as a client that has sent its whole request
+  // may: the peer reads the end, and the reply can still come.
+  void shutdownSending();
   // Drops the connection at once with a reset, as a client that crashes
   // does; nothing works on it afterwards.
   void abort();
