@@ -17,6 +17,11 @@ namespace {
 // runs, nor differ between the two openings.
 int64_t fixedClock() { return 1766102400; }
 
+// The service's default retention time, and few keys, so that an input can
+// reach the limit.
+constexpr int64_t kRetentionSeconds = 24 * 60 * 60;
+constexpr std::size_t kMaxKeys = 1000;
+
 void writeJournal(const std::string& path, const uint8_t* data,
                   std::size_t size) {
   platform::RegularFile file;
@@ -32,11 +37,9 @@ void writeJournal(const std::string& path, const uint8_t* data,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string path = fuzzing::scratchDirectory() + "/Varnolt.keys";
   writeJournal(path, data, size);
-  exchange::KeyLimits limits;
-  limits.maxKeys = 1000;
   std::size_t keys = 0;
   try {
-    exchange::KeyJournal journal(path, limits, fixedClock);
+    exchange::KeyJournal journal(path, kRetentionSeconds, kMaxKeys, fixedClock);
     if (!journal.loaded().rewritten) std::abort();
     exchange::RequestDigest digest{};
     digest.fill(0xAB);
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const std::runtime_error&) {
     return 0;
   }
-  exchange::KeyJournal reread(path, limits, fixedClock);
+  exchange::KeyJournal reread(path, kRetentionSeconds, kMaxKeys, fixedClock);
   const exchange::JournalLoad& loaded = reread.loaded();
   if (loaded.keys != keys || loaded.damagedRecords != 0 ||
       loaded.ignoredBytes != 0 || loaded.interrupted != 0) {
