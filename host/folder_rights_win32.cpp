@@ -75,23 +75,116 @@ bool isLink(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-DWORD resetChildren(const std::wstring& folder, PSID owner, PACL emptyDacl);
-
-// Gives `path` administrators as owner and only the rights it inherits; then
-// the same for what it holds, unless it is a link.
-DWORD resetToInherited(const std::wstring& path, PSID owner, PACL emptyDacl,
-                       bool isFolder) {
-  std::wstring name = path;
-  DWORD error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION |
-                                          DACL_SECURITY_INFORMATION |
-                                          UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                      owner, nullptr, emptyDacl, nullptr);
-  if (error != ERROR_SUCCESS || !isFolder) return error;
-  return resetChildren(path, owner, emptyDacl);
+// Opens `path` for a take-over: never through a link, with the rights that
+// SeTakeOwnershipPrivilege and SeRestorePrivilege give whatever its DACL
+// says, so that the descriptor set is that of the object inspected.
+HANDLE openForTakeOver(const std::wstring& path) {
+  return CreateFileW(
+      path.c_str(),
+      READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
 }
 
-DWORD resetChildren(const std::wstring& folder, PSID owner, PACL emptyDacl) {
+// The DACL that a new file (or folder, when `isFolder`) inherits from the
+// inheritable entries of `parent`, as Windows computes it.
+DWORD inheritedDacl(PACL parent, bool isFolder, std::vector<BYTE>* acl) {
+  std::vector<std::vector<BYTE>> entries;
+  DWORD size = sizeof(ACL);
+  for (DWORD index = 0; index < parent->AceCount; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(parent, index, &entry)) return GetLastError();
+    auto* header = static_cast<ACE_HEADER*>(entry);
+    BYTE flags = header->AceFlags;
+    bool propagates = (flags & NO_PROPAGATE_INHERIT_ACE) == 0;
+    BYTE inherited = INHERITED_ACE;
+    if (isFolder && (flags & CONTAINER_INHERIT_ACE) != 0) {
+      if (propagates) {
+        inherited |= flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+      }
+    } else if (isFolder && (flags & OBJECT_INHERIT_ACE) != 0 && propagates) {
+      inherited |= OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE;
+    } else if (isFolder || (flags & OBJECT_INHERIT_ACE) == 0) {
+      continue;
+    }
+    auto* bytes = static_cast<BYTE*>(entry);
+    entries.emplace_back(bytes, bytes + header->AceSize);
+    reinterpret_cast<ACE_HEADER*>(entries.back().data())->AceFlags = inherited;
+    size += header->AceSize;
+  }
+  acl->assign(size, 0);
+  auto* made = reinterpret_cast<PACL>(acl->data());
+  if (!InitializeAcl(made, size, ACL_REVISION)) return GetLastError();
+  for (std::vector<BYTE>& entry : entries) {
+    if (!AddAce(made, ACL_REVISION, MAXDWORD, entry.data(),
+                static_cast<DWORD>(entry.size()))) {
+      return GetLastError();
+    }
+  }
+  return ERROR_SUCCESS;
+}
+
+// Gives the object `file` is open on `owner` and `dacl`, as they stand:
+// unlike SetNamedSecurityInfo(), this neither follows a name again nor
+// passes anything on to what a folder holds.
+DWORD setRightsThrough(HANDLE file, PSID owner, PACL dacl,
+                       SECURITY_DESCRIPTOR_CONTROL control) {
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeSecurityDescriptor(&descriptor,
+                                    SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(&descriptor, owner, FALSE) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) ||
+      !SetSecurityDescriptorControl(
+          &descriptor, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED, control) ||
+      !SetKernelObjectSecurity(
+          file, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          &descriptor)) {
+    return GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD takeOverChildren(const std::wstring& folder, PSID owner, PACL dacl);
+
+// Takes `path` over with what `parentDacl` passes on to it. A link (its
+// rights are those of what it leads to, elsewhere) or a file with more than
+// one name (a hard link, the same) is removed instead.
+DWORD takeOverChild(const std::wstring& path, PSID owner, PACL parentDacl) {
+  HANDLE file = openForTakeOver(path);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION information;
+  DWORD error = ERROR_SUCCESS;
+  bool isFolder = false;
+  std::vector<BYTE> dacl;
+  if (!GetFileInformationByHandle(file, &information)) {
+    error = GetLastError();
+  } else {
+    bool link = isLink(information.dwFileAttributes);
+    isFolder =
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link;
+    if (link || (!isFolder && information.nNumberOfLinks > 1)) {
+      FILE_DISPOSITION_INFO remove{TRUE};
+      isFolder = false;
+      if (!SetFileInformationByHandle(file, FileDispositionInfo, &remove,
+                                      sizeof remove)) {
+        error = GetLastError();
+      }
+    } else {
+      error = inheritedDacl(parentDacl, isFolder, &dacl);
+      if (error == ERROR_SUCCESS) {
+        error =
+            setRightsThrough(file, owner, reinterpret_cast<PACL>(dacl.data()),
+                             SE_DACL_AUTO_INHERITED);
+      }
+    }
+  }
+  CloseHandle(file);
+  if (error != ERROR_SUCCESS || !isFolder) return error;
+  return takeOverChildren(path, owner, reinterpret_cast<PACL>(dacl.data()));
+}
+
+DWORD takeOverChildren(const std::wstring& folder, PSID owner, PACL dacl) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -102,11 +195,7 @@ DWORD resetChildren(const std::wstring& folder, PSID owner, PACL emptyDacl) {
   do {
     std::wstring child = found.cFileName;
     if (child == L"." || child == L"..") continue;
-    bool childIsFolder =
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        !isLink(found.dwFileAttributes);
-    error = resetToInherited(folder + L"\\" + child, owner, emptyDacl,
-                             childIsFolder);
+    error = takeOverChild(folder + L"\\" + child, owner, dacl);
   } while (error == ERROR_SUCCESS && FindNextFileW(search, &found));
   if (error == ERROR_SUCCESS && GetLastError() != ERROR_NO_MORE_FILES) {
     error = GetLastError();
@@ -174,6 +263,41 @@ DWORD withModifyFor(PACL dacl, const std::wstring& sid, PACL* merged) {
   return ERROR_SUCCESS;
 }
 
+// The DACL of `rights`, null when it has none; `descriptor` holds it.
+DWORD daclOf(const std::wstring& rights, Descriptor* descriptor, PACL* dacl) {
+  DWORD error = toDescriptor(rights, descriptor);
+  if (error != ERROR_SUCCESS) return error;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  if (!GetSecurityDescriptorDacl(descriptor->get(), &present, dacl,
+                                 &defaulted)) {
+    return GetLastError();
+  }
+  if (!present) *dacl = nullptr;
+  return ERROR_SUCCESS;
+}
+
+// `dacl` with the `control` bits as SDDL, in `text`.
+DWORD daclText(PACL dacl, SECURITY_DESCRIPTOR_CONTROL control,
+               std::wstring* text) {
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeSecurityDescriptor(&descriptor,
+                                    SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE) ||
+      !SetSecurityDescriptorControl(&descriptor, control, control)) {
+    return GetLastError();
+  }
+  wchar_t* made = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          &descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &made,
+          nullptr)) {
+    return GetLastError();
+  }
+  *text = made;
+  LocalFree(made);
+  return ERROR_SUCCESS;
+}
+
 DWORD enablePrivilege(HANDLE token, const wchar_t* name) {
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
@@ -204,31 +328,34 @@ DWORD createFolderWithRights(const std::wstring& folder,
 }
 
 DWORD takeOverFolder(const std::wstring& folder, const std::wstring& rights) {
-  DWORD attributes = GetFileAttributesW(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
-  if (isLink(attributes)) return ERROR_CANT_ACCESS_FILE;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ERROR_DIRECTORY;
   Descriptor descriptor;
   DWORD error = toDescriptor(rights, &descriptor);
   if (error != ERROR_SUCCESS) return error;
   PSID owner = nullptr;
   PACL dacl = nullptr;
   BOOL present = FALSE;
-  if (!ownerAndDacl(descriptor.get(), &owner, &dacl, &present) || !present) {
+  if (!ownerAndDacl(descriptor.get(), &owner, &dacl, &present) || !present ||
+      dacl == nullptr) {
     return ERROR_INVALID_SECURITY_DESCR;
   }
-  // The owner first: until it is ours, the folder's old owner may change
-  // its rights back.
-  std::wstring name = folder;
-  error = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION |
-                                    DACL_SECURITY_INFORMATION |
-                                    PROTECTED_DACL_SECURITY_INFORMATION,
-                                owner, nullptr, dacl, nullptr);
+  HANDLE handle = openForTakeOver(folder);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    error = GetLastError();
+  } else if (isLink(information.dwFileAttributes)) {
+    error = ERROR_CANT_ACCESS_FILE;
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = ERROR_DIRECTORY;
+  } else {
+    // Owner and rights in one step: from then on the old owner can open
+    // nothing in it.
+    error = setRightsThrough(handle, owner, dacl,
+                             SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED);
+  }
+  CloseHandle(handle);
   if (error != ERROR_SUCCESS) return error;
-  ACL empty;
-  if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return GetLastError();
-  return resetChildren(folder, owner, &empty);
+  return takeOverChildren(folder, owner, dacl);
 }
 
 DWORD setProtectedRights(const std::wstring& folder,
@@ -272,33 +399,28 @@ DWORD grantModify(const std::wstring& folder, const std::wstring& sid) {
 DWORD rightsWithModify(const std::wstring& rights, const std::wstring& sid,
                        std::wstring* merged) {
   Descriptor descriptor;
-  DWORD error = toDescriptor(rights, &descriptor);
-  if (error != ERROR_SUCCESS) return error;
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl,
-                                 &defaulted)) {
-    return GetLastError();
-  }
+  DWORD error = daclOf(rights, &descriptor, &dacl);
+  if (error != ERROR_SUCCESS) return error;
   PACL mergedDacl = nullptr;
-  error = withModifyFor(present ? dacl : nullptr, sid, &mergedDacl);
+  error = withModifyFor(dacl, sid, &mergedDacl);
   if (error != ERROR_SUCCESS) return error;
   std::unique_ptr<void, LocalFreer> mergedOwner(mergedDacl);
-  SECURITY_DESCRIPTOR result;
-  if (!InitializeSecurityDescriptor(&result, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorDacl(&result, TRUE, mergedDacl, FALSE)) {
-    return GetLastError();
-  }
-  wchar_t* text = nullptr;
-  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
-          &result, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
-          nullptr)) {
-    return GetLastError();
-  }
-  *merged = text;
-  LocalFree(text);
-  return ERROR_SUCCESS;
+  return daclText(mergedDacl, 0, merged);
+}
+
+DWORD inheritedRights(const std::wstring& rights, bool isFolder,
+                      std::wstring* inherited) {
+  Descriptor descriptor;
+  PACL dacl = nullptr;
+  DWORD error = daclOf(rights, &descriptor, &dacl);
+  if (error != ERROR_SUCCESS) return error;
+  if (dacl == nullptr) return ERROR_INVALID_SECURITY_DESCR;
+  std::vector<BYTE> acl;
+  error = inheritedDacl(dacl, isFolder, &acl);
+  if (error != ERROR_SUCCESS) return error;
+  return daclText(reinterpret_cast<PACL>(acl.data()), SE_DACL_AUTO_INHERITED,
+                  inherited);
 }
 
 DWORD enableOwnershipPrivileges() {

@@ -35,13 +35,15 @@ std::wstring dataFolderRights(const std::wstring& serviceSid);
 DWORD createFolderWithRights(const std::wstring& folder,
                              const std::wstring& rights);
 
-// Makes administrators the owner of `folder`, gives it `rights` (owner and
-// protected DACL) and resets everything in it to administrators' ownership
-// and the rights it inherits, dropping any that someone set on it. A folder
-// that is a link (a junction, a symbolic link) is refused with
-// ERROR_CANT_ACCESS_FILE, and links in it are reset themselves,
-// never followed. REQUIRES: the caller may take ownership (an
-// administrator with SeTakeOwnershipPrivilege enabled, see
+// Makes the owner `rights` names (administrators) the owner of `folder`
+// and gives it the protected DACL of `rights`; then gives everything in it
+// that owner and only the rights it inherits, dropping any that someone set
+// on it. Each name is opened without following it, and its descriptor set
+// through that handle: a folder that is a link (a junction, a symbolic
+// link) is refused with ERROR_CANT_ACCESS_FILE, and a link or a file with
+// more than one name inside it is removed, never followed, since its
+// rights are those of a file elsewhere. REQUIRES: the caller may take
+// ownership and restore files (an administrator or SYSTEM, after
 // enableOwnershipPrivileges()).
 DWORD takeOverFolder(const std::wstring& folder, const std::wstring& rights);
 
@@ -59,6 +61,12 @@ DWORD grantModify(const std::wstring& folder, const std::wstring& sid);
 // in `merged`.
 DWORD rightsWithModify(const std::wstring& rights, const std::wstring& sid,
                        std::wstring* merged);
+
+// The DACL, as SDDL in `inherited`, that a file (a folder when `isFolder`)
+// inherits in a folder with `rights` (SDDL with a DACL): what
+// takeOverFolder() gives everything in the folder.
+DWORD inheritedRights(const std::wstring& rights, bool isFolder,
+                      std::wstring* inherited);
 
 // Enables, in the calling process's token, the privileges that taking a
 // folder over needs (SeTakeOwnershipPrivilege, SeRestorePrivilege).

@@ -83,6 +83,51 @@ TEST(FolderRightsTest, TakeOverMakesAdministratorsOwnAFolderAUserMade) {
   EXPECT_FALSE(changeableByOthers(child, sid)) << child;
 }
 
+// Everything in a taken-over folder gets what Windows would give a file or
+// folder made there, and a hard link planted there (its rights are another
+// file's) is removed.
+TEST(FolderRightsTest, TakeOverGivesWhatIsInsideTheFolderOnlyInheritedRights) {
+  std::wstring sid = serviceSid(L"Varnolt");
+  const std::wstring passed =
+      L"(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1301bf;;;" + sid + L")";
+  const std::wstring passedToFolders =
+      L"(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1301bf;;;" + sid + L")";
+  std::wstring file;
+  ASSERT_EQ(inheritedRights(dataFolderRights(sid), false, &file), 0u);
+  EXPECT_EQ(file, L"D:AI" + passed);
+  std::wstring folder;
+  ASSERT_EQ(inheritedRights(dataFolderRights(sid), true, &folder), 0u);
+  EXPECT_EQ(folder, L"D:AI" + passedToFolders);
+  // What only files inherit reaches a folder as inherit-only; what is not
+  // inheritable reaches neither.
+  std::wstring mixed;
+  ASSERT_EQ(inheritedRights(L"D:(A;OI;FA;;;BU)(A;;FA;;;WD)", true, &mixed), 0u);
+  EXPECT_EQ(mixed, L"D:AI(A;OIIOID;FA;;;BU)");
+  ASSERT_EQ(inheritedRights(L"D:(A;CI;FA;;;BU)", false, &mixed), 0u);
+  EXPECT_EQ(mixed, L"D:AI");
+
+  TempDir dir;
+  std::string data = dir.file("data");
+  ASSERT_EQ(createFolderWithRights(wide(data), L"O:BUD:(A;OICI;FA;;;WD)"), 0u);
+  ASSERT_EQ(
+      createFolderWithRights(wide(data + "\\logs"), L"O:BUD:P(A;OICI;FA;;;WD)"),
+      0u);
+  testing_support::writeFile(data + "\\logs\\RECV.log", "kept");
+  std::string elsewhere = dir.file("elsewhere.txt");
+  testing_support::writeFile(elsewhere, "not ours");
+  ASSERT_TRUE(CreateHardLinkW(wide(data + "\\planted.txt").c_str(),
+                              wide(elsewhere).c_str(), nullptr));
+
+  enableOwnershipPrivileges();
+  ASSERT_EQ(takeOverFolder(wide(data), dataFolderRights(sid)), 0u);
+  EXPECT_FALSE(testing_support::fileExists(data + "\\planted.txt"));
+  EXPECT_EQ(testing_support::readFile(elsewhere), "not ours");
+  EXPECT_EQ(testing_support::readFile(data + "\\logs\\RECV.log"), "kept");
+  if (!filesKeepTheirRights()) return;
+  EXPECT_EQ(rightsOf(data + "\\logs"), L"O:BAD:AI" + passedToFolders);
+  EXPECT_EQ(rightsOf(data + "\\logs\\RECV.log"), L"O:BAD:AI" + passed);
+}
+
 TEST(FolderRightsTest, TakeOverRefusesWhatIsNoFolder) {
   TempDir dir;
   std::string file = dir.file("data");
