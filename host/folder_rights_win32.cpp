@@ -75,16 +75,34 @@ bool isLink(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Opens `path` for a take-over: never through a link, with the rights that
-// SeTakeOwnershipPrivilege and SeRestorePrivilege give whatever its DACL
-// says, so that the descriptor set is that of the object inspected.
-HANDLE openForTakeOver(const std::wstring& path) {
-  return CreateFileW(
-      path.c_str(),
-      READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE | FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-      nullptr);
+// Opens `path` for a take-over, with `access`: never through a link, and
+// with the rights that SeTakeOwnershipPrivilege and SeRestorePrivilege give
+// whatever its DACL says, so that the descriptor set is that of the object
+// inspected. Rights on the descriptor share with every open of the file
+// (the running service's logs).
+HANDLE openForTakeOver(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                     nullptr);
+}
+
+constexpr DWORD kTakeOverAccess =
+    READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES;
+
+// Removes the name `path`, not what a link leads to.
+DWORD removeName(const std::wstring& path) {
+  HANDLE name = openForTakeOver(path, DELETE);
+  if (name == INVALID_HANDLE_VALUE) return GetLastError();
+  FILE_DISPOSITION_INFO remove{TRUE};
+  DWORD error = ERROR_SUCCESS;
+  if (!SetFileInformationByHandle(name, FileDispositionInfo, &remove,
+                                  sizeof remove)) {
+    error = GetLastError();
+  }
+  CloseHandle(name);
+  return error;
 }
 
 // The DACL that a new file (or folder, when `isFolder`) inherits from the
@@ -151,7 +169,7 @@ DWORD takeOverChildren(const std::wstring& folder, PSID owner, PACL dacl);
 // rights are those of what it leads to, elsewhere) or a file with more than
 // one name (a hard link, the same) is removed instead.
 DWORD takeOverChild(const std::wstring& path, PSID owner, PACL parentDacl) {
-  HANDLE file = openForTakeOver(path);
+  HANDLE file = openForTakeOver(path, kTakeOverAccess);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   BY_HANDLE_FILE_INFORMATION information;
   DWORD error = ERROR_SUCCESS;
@@ -164,12 +182,8 @@ DWORD takeOverChild(const std::wstring& path, PSID owner, PACL parentDacl) {
     isFolder =
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link;
     if (link || (!isFolder && information.nNumberOfLinks > 1)) {
-      FILE_DISPOSITION_INFO remove{TRUE};
       isFolder = false;
-      if (!SetFileInformationByHandle(file, FileDispositionInfo, &remove,
-                                      sizeof remove)) {
-        error = GetLastError();
-      }
+      error = removeName(path);
     } else {
       error = inheritedDacl(parentDacl, isFolder, &dacl);
       if (error == ERROR_SUCCESS) {
@@ -338,7 +352,7 @@ DWORD takeOverFolder(const std::wstring& folder, const std::wstring& rights) {
       dacl == nullptr) {
     return ERROR_INVALID_SECURITY_DESCR;
   }
-  HANDLE handle = openForTakeOver(folder);
+  HANDLE handle = openForTakeOver(folder, kTakeOverAccess);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) {

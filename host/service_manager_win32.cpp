@@ -197,7 +197,7 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
   reporter.report(SERVICE_START_PENDING, kStartWaitHintMs);
   std::string folder = serviceDataFolder(serviceCommandLine);
   // The failure cannot be written to the log, which lives in that folder;
-  // the exit code in the service's status tells it.
+  // the Event Log and the exit code in the service's status tell it.
   if (!enterDataFolder(folder, true)) {
     DWORD error = GetLastError();
     reporter.readLastErrorWith([&] {
