@@ -167,6 +167,15 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
             "Working directory " + servicePath(printerDir_) +
                 ": NT SERVICE\\Varnolt may change its files");
   EXPECT_EQ(setUpLine("Set-up done"), "Set-up done");
+  // The event source names the installed program as its message file (Wine
+  // keeps the entries but shows them nowhere).
+  WineRun source = wine({"reg", "query",
+                         "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\"
+                         "Application\\Varnolt",
+                         "/v", "EventMessageFile"});
+  EXPECT_NE(source.out.find("C:\\Program Files\\Varnolt\\Varnolt.exe"),
+            std::string::npos)
+      << source.out << source.err;
 }
 
 // Run by hand, as a shop without the installer does: a failing set-up says
