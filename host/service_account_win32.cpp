@@ -39,7 +39,12 @@ bool sha1(const void* data, DWORD size, BYTE digest[20]) {
   return made;
 }
 
-void WINAPI onServiceCreated(void*) {}
+// The manager hands over the names of the services created.
+void WINAPI onServiceCreated(void* parameter) {
+  auto* notify = static_cast<SERVICE_NOTIFYW*>(parameter);
+  if (notify->pszServiceNames != nullptr) LocalFree(notify->pszServiceNames);
+  notify->pszServiceNames = nullptr;
+}
 
 }  // namespace
 
@@ -94,7 +99,10 @@ SC_HANDLE openServiceWhenItAppears(SC_HANDLE manager,
     // The manager calls onServiceCreated() in an alertable wait of this
     // thread once a service is created. One that cannot tell (Wine's) is
     // asked again after a moment.
-    SERVICE_NOTIFYW notify{};
+    // The manager may write it until `manager` is closed, after this
+    // returns: it lives as long as the process (the set-up is one thread).
+    static SERVICE_NOTIFYW notify;
+    notify = SERVICE_NOTIFYW{};
     notify.dwVersion = SERVICE_NOTIFY_STATUS_CHANGE;
     notify.pfnNotifyCallback = onServiceCreated;
     if (NotifyServiceStatusChangeW(manager, SERVICE_NOTIFY_CREATED, &notify) ==
