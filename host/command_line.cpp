@@ -18,6 +18,7 @@ const ValueOption kValueOptions[] = {
     {"--config", &CommandLine::configFile,
      "the path of the configuration file"},
     {"--data-folder", &CommandLine::dataFolder, "the path of a folder"},
+    {"--service-account", &CommandLine::serviceAccount, "an account"},
 };
 
 bool asksForHelp(const char* word) {
@@ -47,7 +48,8 @@ const ValueOption* findValueOption(const char* word, const char** inlineValue) {
 
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
                                             std::string* error) {
-  CommandLine commandLine{ProgramAction::kServe, config::kConfigFileName, ""};
+  CommandLine commandLine{ProgramAction::kServe, config::kConfigFileName, "",
+                          ""};
   for (int at = 1; at < argc; ++at) {
     const char* word = argv[at];
     if (std::strcmp(word, "--version") == 0) {

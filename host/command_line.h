@@ -21,6 +21,9 @@ struct CommandLine {
   // The folder that holds the configuration and the logs, from
   // --data-folder; empty when not given.
   std::string dataFolder;
+  // The account --set-up-service has the Windows service run as, from
+  // --service-account; empty when not given.
+  std::string serviceAccount;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
@@ -28,7 +31,8 @@ struct CommandLine {
 // place of serving, for what an installer has the program do. "--config PATH"
 // or
 // "--config=PATH" names the configuration file, "--data-folder DIR" or
-// "--data-folder=DIR" the data folder; a later one replaces an earlier one.
+// "--data-folder=DIR" the data folder, "--service-account ACCOUNT" the
+// service's account; a later one replaces an earlier one.
 // Returns nullopt with a message in `error` when such an option before any
 // --version or --help has no value (it is the last word, or the value is
 // empty).

@@ -34,12 +34,15 @@ ends with status 0.
 
 // What an installer has the program do once it and its service are in
 // place (--set-up-service), on systems whose installer cannot do it itself:
-// on Windows, the data folder with its access rights (administrators and
-// the service's account may change it, users only read it), an example
-// configuration there when it has none, and the service's recovery actions.
-// Writes a line for each step on standard output. Returns the exit status:
-// 0 when the data folder is ready, 1 with the reason on standard error
-// otherwise. REQUIRES: main thread, before any other thread starts.
+// on Windows, the data folder with its access rights (private to SYSTEM,
+// administrators and the service's account), an example configuration
+// there when it has none, the rights of the configuration and of the
+// program's folder, the event source, the service's account
+// (--service-account) and its rights on each working directory, and the
+// service's recovery actions. Writes a line for each step on standard
+// output, and on Windows to setup.log in the data folder. Returns the exit
+// status: 0 when done, else that of the step that failed, with the reason
+// on standard error. REQUIRES: main thread, before any other thread starts.
 int setUpService(const CommandLine& commandLine);
 
 }  // namespace host

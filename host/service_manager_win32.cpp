@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "host/event_log_win32.h"
 #include "host/service_host.h"
 #include "host/service_manager.h"
+#include "host/start_checks_win32.h"
 #include "host/windows_service_win32.h"
 #include "platform/console_line.h"
 #include "platform/rotating_file.h"
@@ -74,7 +77,25 @@ class ServiceStatusReporter final : public RunObserver {
            static_cast<DWORD>(grace.count()) + kStopMarginMs);
   }
 
-  void ending(int status) override { report(SERVICE_STOPPED, 0, status); }
+  // The stop, or the failure with the last error text, is also written to
+  // the Event Log, where an administrator looks first.
+  void ending(int status) override {
+    if (status == 0) {
+      writeEvent(EventKind::kInformation,
+                 std::string("The service ") + kServiceName + " has stopped.");
+    } else {
+      writeEvent(EventKind::kError,
+                 std::string("The service ") + kServiceName +
+                     " has stopped with status " + std::to_string(status) +
+                     ": " + (lastError_ ? lastError_() : std::string()));
+    }
+    report(SERVICE_STOPPED, 0, status);
+  }
+
+  // Where ending() takes the last error text from.
+  void readLastErrorWith(std::function<std::string()> lastError) {
+    lastError_ = std::move(lastError);
+  }
 
   std::chrono::milliseconds addressWait() const override {
     return std::chrono::milliseconds(kAddressWaitMs);
@@ -100,6 +121,7 @@ class ServiceStatusReporter final : public RunObserver {
   std::mutex mutex_;
   SERVICE_STATUS_HANDLE handle_ = nullptr;
   DWORD checkPoint_ = 0;
+  std::function<std::string()> lastError_;
 };
 
 // The process's command line, for the service's thread; set before the
@@ -129,18 +151,47 @@ class LogFileSink final : public platform::ConsoleSink {
   // A start-up failure's text has no line end, as a console shows it; in
   // the file the next start's lines would join it. Each text the console
   // queues is whole lines but that one, so a text is ended here.
-  void write(platform::ConsoleStream, const std::string& text) override {
+  void write(platform::ConsoleStream stream, const std::string& text) override {
     if (!text.empty() && text.back() != '\n') {
       std::string ended = text + '\n';
       file_.append(ended.data(), ended.size());
-      return;
+    } else {
+      file_.append(text.data(), text.size());
     }
-    file_.append(text.data(), text.size());
+    if (stream == platform::ConsoleStream::kErr) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lastError_ = text;
+    }
+  }
+
+  // The last text on standard error: why a start-up failed.
+  std::string lastError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastError_;
   }
 
  private:
   platform::RotatingFile file_;
+  std::mutex mutex_;
+  std::string lastError_;
 };
+
+// Warns when users may change the program, and ends the service when they
+// may change its configuration, before anything of it is read.
+void endUnlessFilesAreSafe(const CommandLine& commandLine,
+                           ServiceStatusReporter& reporter) {
+  std::string warning = programFolderWarning();
+  if (!warning.empty()) {
+    platform::writeConsoleErrorText(warning + "\n");
+    writeEvent(EventKind::kWarning, warning);
+  }
+  std::string refusal = configurationRefusal(commandLine.configFile);
+  if (refusal.empty()) return;
+  platform::writeConsoleErrorText(refusal + "\n");
+  platform::flushConsole(kStopMarginMs);
+  reporter.ending(1);
+  std::_Exit(1);
+}
 
 // The service's thread, started by the dispatcher; `arguments[0]` is the
 // name the service is installed under.
@@ -154,12 +205,20 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
   reporter.report(SERVICE_START_PENDING, kStartWaitHintMs);
   std::string folder = serviceDataFolder(serviceCommandLine);
   // The failure cannot be written to the log, which lives in that folder;
-  // the exit code in the service's status tells it.
+  // the Event Log and the exit code in the service's status tell it.
   if (!enterDataFolder(folder, true)) {
+    DWORD error = GetLastError();
+    reporter.readLastErrorWith([&] {
+      return "Unable to enter the data folder " + folder +
+             ". GLE=" + std::to_string(error);
+    });
     reporter.ending(1);
     std::_Exit(1);
   }
-  platform::replaceConsoleSink(std::make_shared<LogFileSink>());
+  auto sink = std::make_shared<LogFileSink>();
+  reporter.readLastErrorWith([sink] { return sink->lastError(); });
+  platform::replaceConsoleSink(sink);
+  endUnlessFilesAreSafe(serviceCommandLine, reporter);
   runService(serviceCommandLine, reporter);
 }
 
@@ -224,10 +283,20 @@ the stop and shutdown controls stop it in order. Started from a console it
 runs as a console program, which Ctrl+C or closing the window ends at once.
 )") + kOrderlyStopHelp + R"(
   --set-up-service   as the installer does once the service "Varnolt"
-                     exists: makes the data folder changeable only by
-                     SYSTEM and administrators, writes the example
-                     configuration there when it holds none, and sets the
-                     service to restart after a crash
+                     exists: makes the data folder private to SYSTEM,
+                     administrators and the service's account, writes the
+                     example configuration there when it holds none, closes
+                     the program's folder to changes by users, registers
+                     the event source, has the service run as
+                     NT SERVICE\Varnolt, lets that account change the files
+                     of each configured working directory and sets the
+                     service to restart after a crash; its steps go to
+                     setup.log in the data folder
+  --service-account ACCOUNT
+                     with --set-up-service: "virtual" (NT SERVICE\Varnolt,
+                     the default) or "LocalSystem", for a driver whose
+                     folder cannot be opened to the virtual account; later
+                     set-ups, an upgrade's, keep the choice
 )";
   return help.c_str();
 }

@@ -25,4 +25,16 @@ std::string serviceDataFolder(const CommandLine& commandLine) {
   return std::string(programData) + "\\" + kDataFolderName;
 }
 
+std::wstring programPath() {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length == 0 || length == MAX_PATH ? L"" : std::wstring(path, length);
+}
+
+std::wstring programFolder() {
+  std::wstring path = programPath();
+  size_t end = path.find_last_of(L'\\');
+  return end == std::wstring::npos ? L"" : path.substr(0, end);
+}
+
 }  // namespace host

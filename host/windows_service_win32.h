@@ -19,6 +19,11 @@ constexpr char kServiceName[] = "Varnolt";
 // not say where ProgramData is.
 std::string serviceDataFolder(const CommandLine& commandLine);
 
+// The path of this program, and the folder that holds it; empty when the
+// system does not say or the path is too long.
+std::wstring programPath();
+std::wstring programFolder();
+
 }  // namespace host
 
 #endif  // HOST_WINDOWS_SERVICE_WIN32_H_

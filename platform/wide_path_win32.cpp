@@ -25,4 +25,15 @@ std::wstring widePath(const std::string& path) {
   return wide;
 }
 
+std::string utf8Path(const std::wstring& path) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
+                                 nullptr, nullptr);
+  if (size <= 1) return "";
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, bytes.data(), size, nullptr,
+                      nullptr);
+  bytes.pop_back();
+  return bytes;
+}
+
 }  // namespace platform

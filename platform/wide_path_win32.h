@@ -14,6 +14,10 @@ namespace platform {
 // opened and a configuration in the ANSI code page keeps working.
 std::wstring widePath(const std::string& path);
 
+// `path` in UTF-8, for a line of text: the inverse of widePath() for a
+// well-formed UTF-16 path.
+std::string utf8Path(const std::wstring& path);
+
 }  // namespace platform
 
 #endif  // PLATFORM_WIDE_PATH_WIN32_H_

@@ -150,6 +150,24 @@ TEST(CommandLineParseTest, DataFolderComesFromTheOptionOrIsNone) {
   }
 }
 
+TEST(CommandLineParseTest, ServiceAccountComesFromTheOptionOrIsNone) {
+  static const struct {
+    std::vector<const char*> words;
+    const char* account;
+  } cases[] = {
+      {{"--set-up-service"}, ""},
+      {{"--set-up-service", "--service-account", "LocalSystem"}, "LocalSystem"},
+      {{"--service-account=virtual", "--set-up-service"}, "virtual"},
+  };
+  for (const auto& row : cases) {
+    std::string error;
+    std::optional<CommandLine> line = parse(row.words, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->action, ProgramAction::kSetUpService);
+    EXPECT_EQ(line->serviceAccount, row.account) << row.words.size();
+  }
+}
+
 TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
   static const struct {
     std::vector<const char*> words;
@@ -163,6 +181,7 @@ TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
        "Option --config needs the path of the configuration file"},
       {{"--data-folder"}, "Option --data-folder needs the path of a folder"},
       {{"--data-folder="}, "Option --data-folder needs the path of a folder"},
+      {{"--service-account"}, "Option --service-account needs an account"},
   };
   for (const auto& row : cases) {
     std::string error;

@@ -76,13 +76,33 @@ class WindowsInstallerTest : public ::testing::Test {
   void SetUp() override {
     // A run that failed half-way may have left them.
     wine({"msiexec", "/x", msiOfThisBuild(), "/qn"});
-    fs::remove_all(dataFolder());
+    forgetSetUp();
     fs::create_directory(printerDir_);
   }
 
   void TearDown() override {
     wine({"msiexec", "/x", msiOfThisBuild(), "/qn"});
+    forgetSetUp();
+  }
+
+  // What the set-up leaves beside the installed files: the data folder and
+  // the chosen account.
+  static void forgetSetUp() {
     fs::remove_all(dataFolder());
+    wine({"reg", "delete", "HKLM\\SOFTWARE\\Varnolt", "/f"});
+  }
+
+  // The last line of setup.log that holds `text`, without its time; empty
+  // when none does.
+  static std::string setUpLine(const std::string& text) {
+    std::string log = readText(dataFolder() / "setup.log");
+    size_t at = log.rfind(text);
+    if (at == std::string::npos) return "";
+    size_t begin = log.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    size_t end = log.find('\r', at);
+    // "2027-01-03T12:00:00Z " comes first.
+    return log.substr(begin + 21, end - begin - 21);
   }
 
   // The configuration of the test's printer on the test's port, written
@@ -155,6 +175,52 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   // The service's console lines go to its log, as the console shows them.
   std::string log = readText(dataFolder() / "Varnolt.log");
   EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
+
+  // What the set-up did, as Windows Installer shows none of it. The folder
+  // the test made is taken over; Wine's manager keeps the account but no
+  // service SID type or privileges.
+  EXPECT_NE(setUpLine("Data folder C:\\ProgramData\\Varnolt taken over by "
+                      "administrators"),
+            "");
+  EXPECT_EQ(setUpLine("Service Varnolt runs as"),
+            "Service Varnolt runs as NT SERVICE\\Varnolt, service SID "
+            "unknown, privileges unknown");
+  EXPECT_EQ(setUpLine("Working directory"),
+            "Working directory " + servicePath(printerDir_) +
+                ": NT SERVICE\\Varnolt may change its files");
+  EXPECT_EQ(setUpLine("Set-up done"), "Set-up done");
+  // The event source names the installed program as its message file (Wine
+  // keeps the entries but shows them nowhere).
+  WineRun source = wine({"reg", "query",
+                         "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\"
+                         "Application\\Varnolt",
+                         "/v", "EventMessageFile"});
+  EXPECT_NE(source.out.find("C:\\Program Files\\Varnolt\\Varnolt.exe"),
+            std::string::npos)
+      << source.out << source.err;
+}
+
+// Run by hand, as a shop without the installer does: a failing set-up says
+// why in setup.log and ends with the status of its step.
+TEST_F(WindowsInstallerTest, FailingSetUpSaysWhyInItsLog) {
+  // The build tree's Varnolt.exe has no example configuration beside it to
+  // write into the new data folder.
+  ASSERT_FALSE(fs::exists(windowsBuildFile("Varnolt.exe.config.example")));
+  WineRun run =
+      wine({servicePath(windowsBuildFile("Varnolt.exe")), "--set-up-service"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  std::string failure =
+      setUpLine("Unable to write C:\\ProgramData\\Varnolt\\Varnolt.exe.config");
+  EXPECT_NE(failure, "") << readText(dataFolder() / "setup.log");
+  EXPECT_NE(run.err.find(failure), std::string::npos) << run.err;
+  EXPECT_EQ(setUpLine("Set-up done"), "");
+
+  WineRun unknown = wine({servicePath(windowsBuildFile("Varnolt.exe")),
+                          "--set-up-service", "--service-account", "Guest"});
+  EXPECT_EQ(unknown.status, 6);
+  EXPECT_NE(unknown.err.find("Unknown service account Guest"),
+            std::string::npos)
+      << unknown.err;
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
@@ -262,6 +328,13 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   auto driver = startDriverSimulator(simulatorLink(printerDir_, 1));
   ASSERT_NE(driver, nullptr);
   ASSERT_EQ(printOn(1, "before"), "OK 1\\nbefore");
+  // An account chosen by hand stays through the upgrade.
+  WineRun localSystem =
+      wine({servicePath((programFolder() / "Varnolt.exe").string()),
+            "--set-up-service", "--service-account", "LocalSystem"});
+  ASSERT_EQ(localSystem.status, 0) << localSystem.out << localSystem.err;
+  ASSERT_EQ(setUpLine("Service Varnolt runs as").substr(0, 35),
+            "Service Varnolt runs as LocalSystem");
 
   // The next version: the same programs under a higher version number.
   std::string nextMsi = dir_.file("Varnolt-next.msi");
@@ -280,6 +353,8 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   EXPECT_NE(readText(dataFolder() / "RECV.log").find("before"),
             std::string::npos);
   EXPECT_EQ(printOn(1, "after"), "OK 2\\nafter");
+  EXPECT_EQ(setUpLine("Service Varnolt runs as").substr(0, 35),
+            "Service Varnolt runs as LocalSystem");
 
   WineRun uninstall = wine({"msiexec", "/x", servicePath(nextMsi), "/qn"});
   ASSERT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
