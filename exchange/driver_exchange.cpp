@@ -73,14 +73,17 @@ bool openRequestFile(platform::TextWriteStream& stream, const std::string& path,
 
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
+// Sets `*receiptWritten` while a receipt file of this call is on disk.
 std::optional<std::string> writeRequest(
-    const instances::DriverInstance& instance, const std::string& receipt) {
+    const instances::DriverInstance& instance, const std::string& receipt,
+    bool* receiptWritten) {
   platform::TextWriteStream stream;
   WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
   if (!openRequestFile(stream, receiptPath, limit)) {
     return "Bad SR_DATI: " + receiptPath;
   }
+  *receiptWritten = true;
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
@@ -88,7 +91,7 @@ std::optional<std::string> writeRequest(
   // The password file starts the driver, so a receipt that is not on disk
   // whole (a full disk cuts it) never gets one; what was written goes.
   if (stream.failed()) {
-    platform::removeFile(receiptPath);
+    *receiptWritten = !platform::removeFile(receiptPath);
     return "Bad SR_START: " + passwordPath;
   }
   if (!openRequestFile(stream, passwordPath, limit)) {
@@ -206,7 +209,7 @@ Reply awaitReply(instances::DriverInstance& instance, Awaited awaited) {
 std::optional<std::string> settleOwedReply(
     instances::DriverInstance& instance) {
   LinkRuntime& runtime = *instance.runtime;
-  if (!runtime.replyOwed) return std::nullopt;
+  if (!runtime.replyOwed.owed()) return std::nullopt;
   Reply owed = awaitReply(instance, Awaited::kOwedReply);
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
   if (owed.outcome == Reply::Outcome::kTimedOut) {
@@ -219,7 +222,7 @@ std::optional<std::string> settleOwedReply(
          "), receipt not written"));
     return notReady(instance);
   }
-  runtime.replyOwed = false;
+  runtime.replyOwed.settle();
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
@@ -228,7 +231,8 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone) {
+                        const CallerGone& callerGone, bool* receiptHandedOver) {
+  *receiptHandedOver = false;
   // A service that is stopping waits for the exchanges in progress, not for
   // new ones: a receipt handed over now might print with nobody left to
   // take its reply.
@@ -246,11 +250,12 @@ std::string runExchange(instances::DriverInstance& instance,
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
   runtime.fileEvent.reset();
-  if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
+  if (std::optional<std::string> failure =
+          writeRequest(instance, receipt, receiptHandedOver)) {
     return *failure;
   }
   Reply reply = awaitReply(instance, Awaited::kOwnReply);
-  runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  if (reply.outcome != Reply::Outcome::kAnswered) runtime.replyOwed.owe();
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
   return reply.result;
 }

@@ -38,16 +38,19 @@ void writePrintLine(const PrintContext& context, const std::string& receipt,
       " printer:" + std::to_string(printer));
 }
 
+// Sets `*receiptHandedOver` as runExchange() does.
 std::string printReceipt(const PrintContext& context,
                          const std::string& receipt, int32_t printer,
-                         const CallerGone& callerGone) {
+                         const CallerGone& callerGone,
+                         bool* receiptHandedOver) {
+  *receiptHandedOver = false;
   instances::DriverInstance* instance = context.links->find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
-  return runExchange(*instance, receipt, callerGone);
+  return runExchange(*instance, receipt, callerGone, receiptHandedOver);
 }
 
 void writeKeyLine(const std::string& key, const char* what) {
@@ -60,7 +63,9 @@ std::string print(const PrintContext& context, const char* ticket,
                   int32_t printer, const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(context, receipt, printer);
-  return printReceipt(context, receipt, printer, callerGone);
+  bool receiptHandedOver = false;
+  return printReceipt(context, receipt, printer, callerGone,
+                      &receiptHandedOver);
 }
 
 KeyedPrint printOnce(const PrintContext& context, const std::string& key,
@@ -76,21 +81,21 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
       break;
     case KeyJournal::Claim::kEnded:
       writeKeyLine(key, "printed before, its result is sent again");
-      return {KeyedPrint::Outcome::kResult, claimed.result};
+      return {KeyedPrint::Outcome::kResult, claimed.result, std::nullopt};
     case KeyJournal::Claim::kInterrupted:
       writeKeyLine(key,
                    "its print was cut short by the service's end, the receipt "
                    "may have printed; not printed again");
-      return {KeyedPrint::Outcome::kResult, kMayHavePrinted};
+      return {KeyedPrint::Outcome::kResult, kMayHavePrinted, std::nullopt};
     case KeyJournal::Claim::kRunning:
       writeKeyLine(key, "its print still runs, refused");
-      return {KeyedPrint::Outcome::kRunning, ""};
+      return {KeyedPrint::Outcome::kRunning, "", std::nullopt};
     case KeyJournal::Claim::kOtherRequest:
       writeKeyLine(key, "first sent with another receipt or printer, refused");
-      return {KeyedPrint::Outcome::kOtherRequest, ""};
+      return {KeyedPrint::Outcome::kOtherRequest, "", std::nullopt};
     case KeyJournal::Claim::kNotRecorded:
       writeKeyLine(key, "cannot be recorded in the key journal, refused");
-      return {KeyedPrint::Outcome::kNotRecorded, ""};
+      return {KeyedPrint::Outcome::kNotRecorded, "", std::nullopt};
   }
   // The exchange asks only before it writes, so a caller seen gone means
   // that nothing was written: a retry under the key must print.
@@ -99,13 +104,15 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
     if (!left) left = callerGone();
     return left;
   };
-  std::string result = printReceipt(context, receipt, printer, noteGone);
+  bool receiptHandedOver = false;
+  std::string result =
+      printReceipt(context, receipt, printer, noteGone, &receiptHandedOver);
   if (left) {
     journal.release(key);
   } else {
     journal.end(key, result);
   }
-  return {KeyedPrint::Outcome::kResult, result};
+  return {KeyedPrint::Outcome::kResult, result, receiptHandedOver};
 }
 
 }  // namespace exchange
