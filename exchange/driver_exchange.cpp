@@ -73,17 +73,14 @@ bool openRequestFile(platform::TextWriteStream& stream, const std::string& path,
 
 // Writes the receipt, then the password, through one stream. Returns the
 // result text of a failure, or nothing when the driver has its request.
-// Sets `*receiptWritten` while a receipt file of this call is on disk.
 std::optional<std::string> writeRequest(
-    const instances::DriverInstance& instance, const std::string& receipt,
-    bool* receiptWritten) {
+    const instances::DriverInstance& instance, const std::string& receipt) {
   platform::TextWriteStream stream;
   WaitLimit limit(static_cast<uint32_t>(instance.waitTimeout.load()));
   std::string receiptPath = exchangePath(instance, instances::kReceiptFile);
   if (!openRequestFile(stream, receiptPath, limit)) {
     return "Bad SR_DATI: " + receiptPath;
   }
-  *receiptWritten = true;
   stream.write(replaceAll(receipt, kLineEndEscape, kLineEnd));
   stream.close();
 
@@ -91,7 +88,7 @@ std::optional<std::string> writeRequest(
   // The password file starts the driver, so a receipt that is not on disk
   // whole (a full disk cuts it) never gets one; what was written goes.
   if (stream.failed()) {
-    *receiptWritten = !platform::removeFile(receiptPath);
+    platform::removeFile(receiptPath);
     return "Bad SR_START: " + passwordPath;
   }
   if (!openRequestFile(stream, passwordPath, limit)) {
@@ -231,8 +228,8 @@ std::optional<std::string> settleOwedReply(
 
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone, bool* receiptHandedOver) {
-  *receiptHandedOver = false;
+                        const CallerGone& callerGone, bool* handedOver) {
+  *handedOver = false;
   // A service that is stopping waits for the exchanges in progress, not for
   // new ones: a receipt handed over now might print with nobody left to
   // take its reply.
@@ -250,10 +247,10 @@ std::string runExchange(instances::DriverInstance& instance,
   // Reset before the request files exist, so that the signal of a driver
   // that answers at once is kept.
   runtime.fileEvent.reset();
-  if (std::optional<std::string> failure =
-          writeRequest(instance, receipt, receiptHandedOver)) {
+  if (std::optional<std::string> failure = writeRequest(instance, receipt)) {
     return *failure;
   }
+  *handedOver = true;
   Reply reply = awaitReply(instance, Awaited::kOwnReply);
   if (reply.outcome != Reply::Outcome::kAnswered) runtime.replyOwed.owe();
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);

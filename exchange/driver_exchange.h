@@ -36,14 +36,12 @@ constexpr char kCallerGoneResult[] = "ERROR: caller gone";
 // writes nothing: it writes the console line "Vesk1 (N) caller gone, receipt
 // not written" and gives kCallerGoneResult, so that a receipt whose cashier
 // gave up, and may have sent it again, never prints.
-// `*receiptHandedOver` tells whether the receipt reached the driver's files:
-// false when the call ended before it wrote the receipt file or removed what
-// it wrote, so that the receipt cannot print; true from the moment the
-// receipt file was opened.
+// *handedOver tells whether the driver got the request files whole, so that
+// the receipt may have printed; every other outcome handed it nothing.
 // REQUIRES: the caller holds the link's exchange turn.
 std::string runExchange(instances::DriverInstance& instance,
                         const std::string& receipt,
-                        const CallerGone& callerGone, bool* receiptHandedOver);
+                        const CallerGone& callerGone, bool* handedOver);
 
 }  // namespace exchange
 

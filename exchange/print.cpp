@@ -38,19 +38,18 @@ void writePrintLine(const PrintContext& context, const std::string& receipt,
       " printer:" + std::to_string(printer));
 }
 
-// Sets `*receiptHandedOver` as runExchange() does.
+// *handedOver as runExchange() says; false for a printer with no link.
 std::string printReceipt(const PrintContext& context,
                          const std::string& receipt, int32_t printer,
-                         const CallerGone& callerGone,
-                         bool* receiptHandedOver) {
-  *receiptHandedOver = false;
+                         const CallerGone& callerGone, bool* handedOver) {
+  *handedOver = false;
   instances::DriverInstance* instance = context.links->find(printer);
   if (instance == nullptr) return "Bad Com: " + instances::portSuffix(printer);
 
   // Overlapping calls on one link would write over each other's request files
   // and wake on each other's replies, so they take turns, in arrival order.
   std::lock_guard<platform::FairTurn> turn(instance->runtime->exchangeTurn);
-  return runExchange(*instance, receipt, callerGone, receiptHandedOver);
+  return runExchange(*instance, receipt, callerGone, handedOver);
 }
 
 void writeKeyLine(const std::string& key, const char* what) {
@@ -63,9 +62,8 @@ std::string print(const PrintContext& context, const char* ticket,
                   int32_t printer, const CallerGone& callerGone) {
   std::string receipt = receiptOf(ticket);
   writePrintLine(context, receipt, printer);
-  bool receiptHandedOver = false;
-  return printReceipt(context, receipt, printer, callerGone,
-                      &receiptHandedOver);
+  bool handedOver = false;
+  return printReceipt(context, receipt, printer, callerGone, &handedOver);
 }
 
 KeyedPrint printOnce(const PrintContext& context, const std::string& key,
@@ -104,15 +102,15 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
     if (!left) left = callerGone();
     return left;
   };
-  bool receiptHandedOver = false;
+  bool handedOver = false;
   std::string result =
-      printReceipt(context, receipt, printer, noteGone, &receiptHandedOver);
+      printReceipt(context, receipt, printer, noteGone, &handedOver);
   if (left) {
     journal.release(key);
   } else {
     journal.end(key, result);
   }
-  return {KeyedPrint::Outcome::kResult, result, receiptHandedOver};
+  return {KeyedPrint::Outcome::kResult, result, handedOver};
 }
 
 }  // namespace exchange

@@ -57,7 +57,8 @@ struct KeyedPrint {
   };
   Outcome outcome;
   std::string result;
-  // Whether this call's receipt reached the driver's files (runExchange()).
+  // Whether the driver got this call's request files (runExchange()'s
+  // handedOver).
   // Nothing when the call printed nothing now: a result sent again from the
   // journal, whose record does not say, or a refusal.
   std::optional<bool> receiptHandedOver;

@@ -54,8 +54,8 @@ int ns__status(struct ns__statusResponse &response);
 // The optional SOAP Header of a request. IdempotencyKey, in the service's
 // namespace, carries the key of a print for clients that cannot send the
 // Idempotency-Key HTTP header (soap/idempotency_key.h).
-// On a print reply, ReceiptHandedOver says whether the call's receipt reached
-// the driver's request files (soap/print_operation.cpp).
+// On a keyed print's reply, ReceiptHandedOver says whether the driver got
+// the call's request files (soap/print_operation.cpp).
 struct SOAP_ENV__Header {
   char *ns__IdempotencyKey;
   bool *ns__ReceiptHandedOver;
