@@ -4,12 +4,10 @@
 // receipt reached the driver's files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "tests/support/exchange_fixture.h"
 #include "tests/support/loopback.h"
@@ -50,24 +48,6 @@ std::string printerOf(const std::string& reply, int comPort) {
 class StatusTest : public ExchangeTest {
  protected:
   std::string status() { return roundTrip(port(), httpPost(kStatusEnvelope)); }
-
-  // Asks for the status until `comPort` reports `state` with `waiting`, for
-  // calls whose turn is taken an instant after their console line; at most
-  // 20 s. Returns the printer's element of the last reply.
-  std::string awaitState(int comPort, const std::string& state,
-                         const std::string& waiting) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string printer;
-    do {
-      printer = printerOf(status(), comPort);
-      if (elementText(printer, "state") == state &&
-          elementText(printer, "waiting") == waiting) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return printer;
-  }
 };
 
 TEST_F(StatusTest, ReportsWhatEachPrinterDoes) {
@@ -88,7 +68,15 @@ TEST_F(StatusTest, ReportsWhatEachPrinterDoes) {
   second.send(httpPost(printEnvelope("second", kPrinting)));
   third.send(httpPost(printEnvelope("third", kPrinting)));
 
-  std::string printing = awaitState(kPrinting, "printing", "2");
+  // Each is in the printer's queue once its print line is out: the line is
+  // the last thing a call does before it takes its number.
+  for (const char* ticket : {"second", "third"}) {
+    ASSERT_TRUE(service().waitFor(
+        Stream::kOut, serviceText(std::string("print:") + ticket + " printer:" +
+                                  std::to_string(kPrinting) + "\n")));
+  }
+
+  std::string printing = printerOf(status(), kPrinting);
   EXPECT_EQ(elementText(printing, "state"), "printing") << printing;
   EXPECT_EQ(elementText(printing, "waiting"), "2") << printing;
   EXPECT_EQ(elementText(printing, "owedSince"), "<none>") << printing;
