@@ -242,7 +242,7 @@ Reply awaitReply(LinkEnv& env, instances::DriverInstance& instance,
 std::optional<std::string> settleOwedReply(
     LinkEnv& env, instances::DriverInstance& instance) {
   LinkRuntime& runtime = *instance.runtime;
-  if (!runtime.replyOwed) return std::nullopt;
+  if (!runtime.replyOwed.owed()) return std::nullopt;
   Reply owed = awaitReply(env, instance, Awaited::kOwedReply);
   if (owed.outcome == Reply::Outcome::kWaitFailed) return owed.result;
   if (owed.outcome == Reply::Outcome::kStopped) return notReady(instance);
@@ -256,7 +256,7 @@ std::optional<std::string> settleOwedReply(
          "), receipt not written"));
     return notReady(instance);
   }
-  runtime.replyOwed = false;
+  runtime.replyOwed.settle();
   writeLinkLine(instance, "late reply discarded");
   return std::nullopt;
 }
@@ -290,7 +290,7 @@ std::string runExchange(LinkEnv& env, instances::DriverInstance& instance,
   }
   *handedOver = true;
   Reply reply = awaitReply(env, instance, Awaited::kOwnReply);
-  runtime.replyOwed = reply.outcome != Reply::Outcome::kAnswered;
+  if (reply.outcome != Reply::Outcome::kAnswered) runtime.replyOwed.owe();
   if (reply.outcome == Reply::Outcome::kTimedOut) return notReady(instance);
   return reply.result;
 }

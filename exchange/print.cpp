@@ -79,24 +79,24 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
       break;
     case KeyJournal::Claim::kEnded:
       writeKeyLine(key, "printed before, its result is sent again");
-      return {KeyedPrint::Outcome::kResult, claimed.result};
+      return {KeyedPrint::Outcome::kResult, claimed.result, std::nullopt};
     case KeyJournal::Claim::kInterrupted:
       writeKeyLine(key,
                    "its print was cut short by the service's end, the receipt "
                    "may have printed; not printed again");
-      return {KeyedPrint::Outcome::kResult, kMayHavePrinted};
+      return {KeyedPrint::Outcome::kResult, kMayHavePrinted, std::nullopt};
     case KeyJournal::Claim::kRunning:
       writeKeyLine(key, "its print still runs, refused");
-      return {KeyedPrint::Outcome::kRunning, ""};
+      return {KeyedPrint::Outcome::kRunning, "", std::nullopt};
     case KeyJournal::Claim::kOtherRequest:
       writeKeyLine(key, "first sent with another receipt or printer, refused");
-      return {KeyedPrint::Outcome::kOtherRequest, ""};
+      return {KeyedPrint::Outcome::kOtherRequest, "", std::nullopt};
     case KeyJournal::Claim::kNotRecorded:
       writeKeyLine(key, "cannot be recorded in the key journal, refused");
-      return {KeyedPrint::Outcome::kNotRecorded, ""};
+      return {KeyedPrint::Outcome::kNotRecorded, "", std::nullopt};
     case KeyJournal::Claim::kFull:
       writeKeyLine(key, "the key journal is full, refused");
-      return {KeyedPrint::Outcome::kJournalFull, ""};
+      return {KeyedPrint::Outcome::kJournalFull, "", std::nullopt};
   }
   // Only a receipt that reached the driver keeps its key: after any other
   // outcome (no such printer, a request file not written, a reply still
@@ -110,7 +110,7 @@ KeyedPrint printOnce(const PrintContext& context, const std::string& key,
   } else {
     journal.release(key);
   }
-  return {KeyedPrint::Outcome::kResult, result};
+  return {KeyedPrint::Outcome::kResult, result, handedOver};
 }
 
 }  // namespace exchange

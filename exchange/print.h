@@ -8,6 +8,7 @@
 #define EXCHANGE_PRINT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "exchange/driver_exchange.h"
@@ -57,6 +58,11 @@ struct KeyedPrint {
   };
   Outcome outcome;
   std::string result;
+  // Whether the driver got this call's request files (runExchange()'s
+  // handedOver).
+  // Nothing when the call printed nothing now: a result sent again from the
+  // journal, whose record does not say, or a refusal.
+  std::optional<bool> receiptHandedOver;
 };
 
 // print() for a call with the idempotency `key`, kept in the context's

@@ -13,6 +13,7 @@
 
 #include "instances/driver_instance.h"
 #include "instances/instance_table.h"
+#include "instances/moment.h"
 #include "platform/dir_change_source.h"
 #include "platform/directory.h"
 #include "platform/event.h"
@@ -58,10 +59,13 @@ struct LinkRuntime {
   // written, or closed after writing; a print call whose reply file was
   // still being written waits on it before it looks again.
   platform::Event replyWritten;
-  // True after an exchange ended without the driver's reply, until that
+  // Owed after an exchange ended without the driver's reply, until that
   // reply has come: it may come however late and must reach nobody else.
-  // Only the holder of exchangeTurn uses it.
-  bool replyOwed = false;
+  // Only the holder of exchangeTurn changes it; status reports read it.
+  OwedReply replyOwed;
+  // When the watcher last saw the driver announce a reply (a watched name
+  // added), whether or not a call waited for it.
+  Moment lastAnswer;
   DirectoryWatch directoryWatch;
   // Runs from the start until stopLinks(); only the main thread uses it.
   std::unique_ptr<platform::Thread> watcherThread;

@@ -7,6 +7,11 @@ FairTurn::Number FairTurn::takeNumber() {
   return nextNumber_++;
 }
 
+FairTurn::Number FairTurn::inLine() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nextNumber_ - servingNumber_;
+}
+
 void FairTurn::waitTurn(Number number) {
   Waiter waiter{number, {}};
   {

@@ -33,6 +33,11 @@ class FairTurn final {
   // REQUIRES: the caller holds the turn.
   void endTurn();
 
+  // How many callers hold the turn or wait for it, those that have taken a
+  // number and not yet waited included: 0 while the turn is free. A moment's
+  // view, for reports; never blocks for long.
+  Number inLine();
+
   // The two steps in one, so that std::lock_guard can hold a turn.
   void lock() { waitTurn(takeNumber()); }
   void unlock() { endTurn(); }

@@ -27,6 +27,21 @@ std::string quoted(const std::string& key) {
   return "Idempotency-Key \"" + key + "\" ";
 }
 
+// Puts ReceiptHandedOver into the reply's SOAP Header, which the reply has
+// from then on even when the request had none. Without memory for it the
+// reply goes without: its client then knows as little as before, but gets
+// the result.
+void tellReceiptHandedOver(VarnoltService* service, bool handedOver) {
+  bool* told = soap_new_bool(service);
+  if (told == nullptr) return;
+  *told = handedOver;
+  if (service->header == nullptr) {
+    service->header = soap_new_SOAP_ENV__Header(service);
+    if (service->header == nullptr) return;
+  }
+  service->header->ns__ReceiptHandedOver = told;
+}
+
 }  // namespace
 
 int VarnoltService::print(char* ticket, int printer, char*& result) {
@@ -34,8 +49,12 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
   auto callerGone = [&caller] { return caller.gone(); };
   const char* element =
       header != nullptr ? header->ns__IdempotencyKey : nullptr;
-  // The reply's SOAP Header is the request's; the key is not sent back.
-  if (header != nullptr) header->ns__IdempotencyKey = nullptr;
+  // The reply's SOAP Header is the request's; the key is not sent back, nor
+  // is anything else a client put there.
+  if (header != nullptr) {
+    header->ns__IdempotencyKey = nullptr;
+    header->ns__ReceiptHandedOver = nullptr;
+  }
   soapbinding::RequestKey key = soapbinding::requestKey(this, element);
   using Kind = soapbinding::RequestKey::Kind;
   if (key.kind == Kind::kMalformed) return refuse(this, kBadRequest, key.text);
@@ -71,6 +90,12 @@ int VarnoltService::print(char* ticket, int printer, char*& result) {
                     quoted(key.text) +
                         "cannot be kept: the key store is full; nothing "
                         "printed");
+  }
+  // Only a keyed call says whether its receipt was handed over: a call
+  // without a key keeps the reply it has always had, and a key's result
+  // sent again from the journal does not say (KeyedPrint).
+  if (printed.receiptHandedOver) {
+    tellReceiptHandedOver(this, *printed.receiptHandedOver);
   }
   result = replyText(this, printed.result);
   return SOAP_OK;

@@ -57,6 +57,7 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
   // The line comes first: a print call woken by the event may write lines of
   // its own.
   if (record.action == platform::ChangeAction::kAdded) {
+    instance->runtime->lastAnswer.recordNow();
     instance->runtime->fileEvent.set();
   }
 }

@@ -35,17 +35,22 @@ interface OutcomeBase {
   /**
    * false only when the receipt certainly did not reach a printer; true when
    * it printed or when that cannot be ruled out: check the printer before
-   * sending the receipt again, or ask again with retry().
+   * sending the receipt again, or ask again with retry(). A failure text
+   * whose reply says the receipt never reached the driver's files is false.
    */
   mayHavePrinted: boolean;
-  /** The idempotency key the call carried; set by print(). */
-  idempotencyKey?: string;
+}
+
+/** What print() adds to every outcome. */
+export interface PrintCall {
+  /** The idempotency key the call carried. */
+  idempotencyKey: string;
   /**
-   * Sends the same call again with the same key, set by print(): the
-   * receipt is not printed a second time, and the outcome is that of the
-   * first call once it has ended.
+   * Sends the same call again with the same key: the receipt is not printed
+   * a second time, and the outcome is that of the first call once it has
+   * ended.
    */
-  retry?: () => Promise<Outcome>;
+  retry: () => Promise<PrintOutcome>;
 }
 
 /** The driver took the receipt and answered. */
@@ -151,6 +156,69 @@ export type Outcome =
   | TimedOut
   | NoUsableReply;
 
+/** The outcome of print(): an Outcome with the call's key and retry(). */
+export type PrintOutcome = Outcome & PrintCall;
+
+export type PrinterState =
+  /** Nothing in the way of the next receipt. */
+  | "ready"
+  /** A call holds the printer's turn; `waiting` more wait behind it. */
+  | "printing"
+  /**
+   * No call runs, but the driver has not yet answered an earlier receipt
+   * whose call ran out of time: the next call waits for that reply first.
+   */
+  | "owesReply"
+  /** The printer's working directory is gone or no longer followed. */
+  | "directoryGone";
+
+export interface PrinterStatus {
+  /** The printer's number, its COM port. */
+  comPort: number;
+  state: PrinterState;
+  /** Calls waiting behind the one that holds the printer's turn. */
+  waiting: number;
+  /**
+   * While the driver owes the reply to an earlier receipt, whatever the
+   * state: since when, ISO 8601 UTC such as "2027-01-03T12:34:56.789Z".
+   */
+  owedSince?: string;
+  /** The reply files awaited while a reply is owed, e.g. "ZADUVUZ.001". */
+  awaitedFiles?: string[];
+  /** When the driver last announced a reply, since the service started. */
+  lastAnswer?: string;
+}
+
+/** The service's answer to status(). */
+export interface ServiceStatus {
+  kind: "status";
+  /** The service's version, e.g. "1.0.0". */
+  version: string;
+  /** Every configured printer, in COM port order. */
+  printers: PrinterStatus[];
+}
+
+/** An outcome of status(), which prints nothing and so has no verdict. */
+type WithoutVerdict<T> = Omit<T, "mayHavePrinted">;
+
+export type StatusOutcome =
+  | ServiceStatus
+  | WithoutVerdict<Refused>
+  | WithoutVerdict<OriginNotAllowed>
+  | WithoutVerdict<BlockedByBrowser>
+  | WithoutVerdict<Unreachable>
+  | WithoutVerdict<TimedOut>
+  | WithoutVerdict<NoUsableReply>;
+
+export interface StatusOptions {
+  /** The service's address. Default "http://127.0.0.1:8080/". */
+  service?: string;
+  /** How long to wait for the reply, in milliseconds; default 10000. */
+  timeoutMs?: number;
+  /** As for print(). */
+  targetAddressSpace?: AddressSpace | "auto" | null;
+}
+
 /**
  * Sends `ticket` (ordinary text, "\n" between lines) to `printer` (a COM
  * port number) and resolves to its outcome, which carries the call's
@@ -161,7 +229,22 @@ export function print(
   ticket: string,
   printer: number | string,
   options?: PrintOptions,
-): Promise<Outcome>;
+): Promise<PrintOutcome>;
+
+/**
+ * Asks the service for its version and what each configured printer does.
+ * Never rejects; served to the origins that may print only.
+ */
+export function status(options?: StatusOptions): Promise<StatusOutcome>;
+
+/** The SOAP 1.1 request body of status(). */
+export function statusEnvelope(): string;
+
+/** The outcome of a status request that got an HTTP reply. */
+export function classifyStatusReply(
+  status: number,
+  body: string,
+): StatusOutcome;
 
 /** The SOAP 1.1 request body; `headerEntries` is SOAP Header markup. */
 export function printEnvelope(
@@ -209,6 +292,7 @@ export function permissionNames(space: AddressSpace | null): string[];
 
 export const defaultService: string;
 export const defaultTimeoutMs: number;
+export const defaultStatusTimeoutMs: number;
 
 declare global {
   /** The library, from a plain script tag. */

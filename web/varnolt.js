@@ -18,7 +18,13 @@
 // idempotency key, a new one unless the page gives its own, so that the
 // page may send the same call again with `outcome.retry()`: the service
 // prints it at most once and answers the retry with the first call's
-// result.
+// result. A reply that says the receipt never reached the driver's files
+// makes the outcome's `mayHavePrinted` false although the call failed.
+//
+// status() resolves to the service's version and what each printer does
+// (ready, printing, owing the driver's reply to an earlier receipt, or its
+// working directory gone), or to why it could not be asked; it prints
+// nothing.
 (function (root, factory) {
   "use strict";
   const api = factory();
@@ -34,6 +40,8 @@
   // Longer than the service's default wait for a driver (60 s), so that a
   // driver that answers late is still heard.
   const defaultTimeoutMs = 90000;
+  // A status request waits for nothing but the service itself.
+  const defaultStatusTimeoutMs = 10000;
 
   // The fault text with which a service restricted to some origins refuses
   // a page of another one.
@@ -102,9 +110,10 @@
     return String(ticket).replace(/\r\n|\r|\n/g, "\\n");
   }
 
-  // The SOAP 1.1 request for one receipt. `headerEntries` is the markup of
-  // SOAP Header entries, if any; without them the request has no Header.
-  function printEnvelope(ticket, printer, headerEntries) {
+  // A SOAP 1.1 request whose Body holds `bodyContent`. `headerEntries` is
+  // the markup of SOAP Header entries, if any; without them the request has
+  // no Header.
+  function envelope(bodyContent, headerEntries) {
     const header = headerEntries ?
         "<SOAP-ENV:Header>" + headerEntries + "</SOAP-ENV:Header>" :
         "";
@@ -112,10 +121,22 @@
         "<SOAP-ENV:Envelope" +
         ' xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"' +
         ' xmlns:ns="urn:Varnolt">' + header +
-        "<SOAP-ENV:Body><ns:print>" +
-        "<ticket>" + escapeXml(ticketText(ticket)) + "</ticket>" +
-        "<printer>" + escapeXml(String(printer).trim()) + "</printer>" +
-        "</ns:print></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "<SOAP-ENV:Body>" + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  }
+
+  // The SOAP 1.1 request for one receipt.
+  function printEnvelope(ticket, printer, headerEntries) {
+    return envelope(
+        "<ns:print>" +
+            "<ticket>" + escapeXml(ticketText(ticket)) + "</ticket>" +
+            "<printer>" + escapeXml(String(printer).trim()) + "</printer>" +
+            "</ns:print>",
+        headerEntries);
+  }
+
+  // The SOAP 1.1 request for the service's status.
+  function statusEnvelope() {
+    return envelope("<ns:status/>");
   }
 
   // Headers of the request. text/plain keeps the POST a simple request, one
@@ -153,12 +174,11 @@
     return null;
   }
 
-  function settings(options) {
+  function settings(options, timeoutMs) {
     const given = options || {};
     return {
       service: given.service || defaultService,
-      timeoutMs: given.timeoutMs === undefined ? defaultTimeoutMs :
-                                                 given.timeoutMs,
+      timeoutMs: given.timeoutMs === undefined ? timeoutMs : given.timeoutMs,
       targetAddressSpace: given.targetAddressSpace === undefined ?
           "auto" : given.targetAddressSpace,
       idempotencyKey: given.idempotencyKey === undefined ?
@@ -166,17 +186,17 @@
     };
   }
 
-  // The URL and the fetch() options of one print request. A browser that
-  // knows `targetAddressSpace` uses it to ask for local network access
-  // where it would otherwise block the call as mixed content; one that does
-  // not ignores it. A value that does not match the address fails the call,
-  // so "auto" sets it only where the address itself tells.
-  function printRequest(ticket, printer, options) {
-    const chosen = settings(options);
+  // The fetch() options of a request with `body` to the service `chosen`
+  // names. A browser that knows `targetAddressSpace` uses it to ask for
+  // local network access where it would otherwise block the call as mixed
+  // content; one that does not ignores it. A value that does not match the
+  // address fails the call, so "auto" sets it only where the address itself
+  // tells.
+  function requestInit(body, chosen) {
     const init = {
       method: "POST",
       headers: requestHeaders(),
-      body: printEnvelope(ticket, printer, keyEntry(chosen.idempotencyKey)),
+      body,
       credentials: "omit",
       cache: "no-store",
       redirect: "error",
@@ -185,7 +205,16 @@
         addressSpaceOf(chosen.service) :
         chosen.targetAddressSpace;
     if (space) init.targetAddressSpace = space;
-    return {url: chosen.service, init, idempotencyKey: chosen.idempotencyKey};
+    return init;
+  }
+
+  // The URL and the fetch() options of one print request.
+  function printRequest(ticket, printer, options) {
+    const chosen = settings(options, defaultTimeoutMs);
+    const body =
+        printEnvelope(ticket, printer, keyEntry(chosen.idempotencyKey));
+    return {url: chosen.service, init: requestInit(body, chosen),
+            idempotencyKey: chosen.idempotencyKey};
   }
 
   function decodeXmlText(text) {
@@ -223,6 +252,15 @@
     return content === null ? null : decodeXmlText(content);
   }
 
+  // Whether a print reply says that the receipt never reached the driver's
+  // files, so that it cannot have printed. Replies without the entry (a
+  // result sent again for a key, older services) do not say.
+  function receiptNotHandedOver(body) {
+    const header = elementContent(body, "Header");
+    return header !== null &&
+        elementText(header, "ReceiptHandedOver") === "false";
+  }
+
   function isSoapXml(body) {
     return /^\s*</.test(body) &&
         /<(?:[\w.-]+:)?(Envelope|Fault|printResponse)[\s/>]/.test(body);
@@ -243,7 +281,9 @@
         return {kind: "printed", reply: text, mayHavePrinted: true};
       }
       return {kind: "notPrinted", failure: failure.failure, text,
-              reason: failure.reason, mayHavePrinted: failure.mayHavePrinted};
+              reason: failure.reason,
+              mayHavePrinted:
+                  failure.mayHavePrinted && !receiptNotHandedOver(body)};
     }
     const reason = elementContent(body, "Reason");
     const faultText = reason !== null ? elementText(reason, "Text") :
@@ -345,49 +385,116 @@
   // outcome carries the key, and `retry()`, which sends the same call with
   // the same key again.
   async function print(ticket, printer, options) {
-    const chosen = settings(options);
-    const outcome = await printOnce(ticket, printer, chosen);
+    const chosen = settings(options, defaultTimeoutMs);
+    const request = printRequest(ticket, printer, chosen);
+    const answer = await post(request.url, request.init, chosen.timeoutMs);
+    const outcome = answer.outcome || classifyReply(answer.status, answer.body);
     outcome.idempotencyKey = chosen.idempotencyKey;
     outcome.retry = () => print(ticket, printer, chosen);
     return outcome;
   }
 
-  async function printOnce(ticket, printer, chosen) {
-    const request = printRequest(ticket, printer, chosen);
+  function numberText(xml, name) {
+    const text = elementText(xml, name);
+    return text === null ? NaN : Number(text.trim());
+  }
+
+  // The printers of a status reply, each element's fields that are there.
+  function printersOf(body) {
+    const printers = [];
+    const elements = /<printer>([\s\S]*?)<\/printer>/g;
+    for (let found = elements.exec(body); found;
+         found = elements.exec(body)) {
+      const xml = found[1];
+      const printer = {
+        comPort: numberText(xml, "comPort"),
+        state: elementText(xml, "state"),
+        waiting: numberText(xml, "waiting"),
+      };
+      const owedSince = elementText(xml, "owedSince");
+      if (owedSince !== null) printer.owedSince = owedSince;
+      const awaitedFiles = elementText(xml, "awaitedFiles");
+      if (awaitedFiles !== null) {
+        printer.awaitedFiles = awaitedFiles.split(" ").filter(Boolean);
+      }
+      const lastAnswer = elementText(xml, "lastAnswer");
+      if (lastAnswer !== null) printer.lastAnswer = lastAnswer;
+      printers.push(printer);
+    }
+    return printers;
+  }
+
+  // What a reply to a status request means: the status, or the outcome of
+  // a fault or of a reply that is not the service's, without the verdict on
+  // a receipt that a status request never sends.
+  function classifyStatusReply(status, body) {
+    const response = isSoapXml(body) ?
+        elementContent(body, "statusResponse") :
+        null;
+    if (response !== null) {
+      return {kind: "status", version: elementText(response, "version"),
+              printers: printersOf(response)};
+    }
+    const outcome = classifyReply(status, body);
+    if (outcome.kind === "printed" || outcome.kind === "notPrinted") {
+      return {kind: "noUsableReply", status, body,
+              why: "a print reply to a status request"};
+    }
+    delete outcome.mayHavePrinted;
+    return outcome;
+  }
+
+  // Asks the service for its version and what each configured printer does,
+  // and resolves to that or to why it could not. Options: `service`,
+  // `timeoutMs` (default 10000) and `targetAddressSpace`, as for print().
+  async function status(options) {
+    const chosen = settings(options, defaultStatusTimeoutMs);
+    const answer = await post(
+        chosen.service, requestInit(statusEnvelope(), chosen),
+        chosen.timeoutMs);
+    if (!answer.outcome) return classifyStatusReply(answer.status, answer.body);
+    delete answer.outcome.mayHavePrinted;
+    return answer.outcome;
+  }
+
+  // Posts a request and resolves to {status, body} for an HTTP reply, or to
+  // {outcome} for a call that got none or whose reply broke off, within
+  // `timeoutMs` (0: without limit).
+  async function post(url, init, timeoutMs) {
     const abort = typeof AbortController === "function" ?
         new AbortController() :
         null;
     let timedOut = false;
     let timer = null;
-    if (abort && chosen.timeoutMs > 0) {
+    if (abort && timeoutMs > 0) {
       timer = setTimeout(() => {
         timedOut = true;
         abort.abort();
-      }, chosen.timeoutMs);
+      }, timeoutMs);
     }
-    if (abort) request.init.signal = abort.signal;
+    if (abort) init.signal = abort.signal;
     let status = 0;
     try {
-      const response = await fetch(request.url, request.init);
+      const response = await fetch(url, init);
       status = response.status;
-      return classifyReply(status, await response.text());
+      return {status, body: await response.text()};
     } catch (failure) {
       if (status !== 0 && !timedOut) {
-        return {kind: "noUsableReply", status, body: "",
-                why: "the reply was cut short", mayHavePrinted: true};
+        return {outcome: {kind: "noUsableReply", status, body: "",
+                          why: "the reply was cut short",
+                          mayHavePrinted: true}};
       }
-      const space = request.init.targetAddressSpace ||
-          addressSpaceOf(request.url);
+      const space = init.targetAddressSpace || addressSpaceOf(url);
       const held = timedOut ? {denied: null, granted: false} :
                               await localNetworkPermission(space);
       // A browser that grants local network access lets such a call past
       // its mixed-content block.
-      return classifyFailure(failure, {
+      return {outcome: classifyFailure(failure, {
         timedOut,
-        timeoutMs: chosen.timeoutMs,
+        timeoutMs,
         deniedPermission: held.denied,
-        mixedContent: !held.granted && isMixedContent(request.url),
-      });
+        mixedContent: !held.granted && isMixedContent(url),
+      })};
     } finally {
       if (timer !== null) clearTimeout(timer);
     }
@@ -395,15 +502,19 @@
 
   return {
     print,
+    status,
     newIdempotencyKey,
     printEnvelope,
+    statusEnvelope,
     printRequest,
     requestHeaders,
     classifyReply,
+    classifyStatusReply,
     classifyFailure,
     addressSpaceOf,
     permissionNames,
     defaultService,
     defaultTimeoutMs,
+    defaultStatusTimeoutMs,
   };
 });

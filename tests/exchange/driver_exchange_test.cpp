@@ -352,7 +352,7 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
     SCOPED_TRACE(row.what);
     instances::LinkRuntime runtime;
     runtime.directoryWatch.following.store(true);
-    runtime.replyOwed = row.owedBefore;
+    if (row.owedBefore) runtime.replyOwed.owe();
     instances::DriverInstance instance(kPort, kDir, "pw", kTimeoutMs);
     instance.runtime = &runtime;
     FakeLink link;
@@ -368,7 +368,7 @@ TEST(DriverExchangeTest, StatesOfOneCall) {
     // Handed over exactly when both request files were written.
     EXPECT_EQ(handed, row.written == handedOver);
     EXPECT_EQ(link.waits, row.waits);
-    EXPECT_EQ(runtime.replyOwed, row.owedAfter);
+    EXPECT_EQ(runtime.replyOwed.owed(), row.owedAfter);
     if (row.written == handedOver) {
       EXPECT_EQ(link.files[receipt], "a\nb");
       EXPECT_EQ(link.files[password], "pw");
@@ -406,7 +406,7 @@ TEST(DriverExchangeTest, VeryLateReplyHoldsTheLinkUntilItComes) {
             (std::vector<std::string>{receipt, password, receipt, password}));
   EXPECT_EQ(link.files[receipt], "third");
   EXPECT_EQ(link.waits, (std::vector<uint32_t>{2000, 2000, 2000, 2000}));
-  EXPECT_FALSE(runtime.replyOwed);
+  EXPECT_FALSE(runtime.replyOwed.owed());
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ def main(service_command, simulator_command, wsdl, system="local",
                       "OK 3\\nheader")
             check("no key", proxy.print(ticket="keyed", printer=1),
                   "OK 4\\nkeyed")
+            status = proxy.status()
+            check("status's printers",
+                  [(printer.comPort, printer.state, printer.waiting)
+                   for printer in status.printers.printer],
+                  [(1, "ready", 0)])
+            check("status's last answer",
+                  status.printers.printer[0].lastAnswer[:2], "20")
 
             # A service that takes calls from one web origin only, called
             # with another: the refusal's fault reaches the client.
@@ -182,12 +189,14 @@ def main(service_command, simulator_command, wsdl, system="local",
             refused = client.create_service(
                 "{urn:Varnolt}Varnolt",
                 f"{scheme}://localhost:{restricted_port}/")
-            try:
-                refused.print(ticket="x", printer=1)
-                raise AssertionError("a refused origin printed")
-            except zeep.exceptions.Fault as fault:
-                check("refused origin", fault.message,
-                      "Origin not allowed: https://other.example")
+            for operation in (lambda: refused.print(ticket="x", printer=1),
+                              refused.status):
+                try:
+                    operation()
+                    raise AssertionError("a refused origin was served")
+                except zeep.exceptions.Fault as fault:
+                    check("refused origin", fault.message,
+                          "Origin not allowed: https://other.example")
     finally:
         for child in children:
             child.kill()

@@ -66,7 +66,7 @@ TEST_F(LinkRuntimeTest, StartGivesTheLinkItsNamesAndAWatcherThatStopEnds) {
   EXPECT_EQ(watchersEnded.load(), 2);
   EXPECT_TRUE(stopEvent->isSet()) << "left set for print calls still running";
   EXPECT_EQ(runtime.watcherThread, nullptr);
-  EXPECT_FALSE(runtime.replyOwed);
+  EXPECT_FALSE(runtime.replyOwed.owed());
 }
 
 // The ports that `started` was called for, in its order, and whether each

@@ -131,24 +131,27 @@ class WindowsInstallerTest : public ::testing::Test {
   int port_ = freePort();
 };
 
-// The portable zip carries what the installer installs, for a shop that
-// unpacks it by hand; python3's zipfile lists it, as Windows' own
-// extraction would see it.
-TEST(WindowsZipTest, HoldsTheProgramsTheDescriptionsAndTheExample) {
+// The portable zip holds what the installer installs, in one folder.
+TEST(WindowsZipTest, HoldsTheProgramsTheDescriptionsAndTheWebLibrary) {
   TempDir dir;
-  ChildProcess list("/usr/bin/python3",
-                    {"-m", "zipfile", "-l",
-                     windowsBuildFile("Varnolt-" VARNOLT_VERSION ".zip")},
-                    dir.path());
-  ASSERT_EQ(list.waitExit(kInstallLimit), 0) << list.output(Stream::kErr);
-  std::string listing = list.output(Stream::kOut);
+  ChildProcess list(
+      SYSTEM_PYTHON3,
+      {"-c",
+       "import sys, zipfile\n"
+       "print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))",
+       windowsBuildFile("Varnolt-" VARNOLT_VERSION ".zip")},
+      dir.path());
+  ASSERT_EQ(list.waitExit(std::chrono::seconds(30)), 0)
+      << list.output(Stream::kErr);
+  std::string names = list.output(Stream::kOut);
   for (const char* name :
        {"Varnolt/Varnolt.exe", "Varnolt/driver_simulator.exe",
         "Varnolt/Varnolt.wsdl", "Varnolt/Varnolt-literal.wsdl",
-        "Varnolt/Varnolt.exe.config.example", "Varnolt/README.txt"}) {
-    EXPECT_NE(listing.find(std::string(name) + " "), std::string::npos)
-        << name << " missing from\n"
-        << listing;
+        "Varnolt/Varnolt.exe.config.example", "Varnolt/README.txt",
+        "Varnolt/web/varnolt.js", "Varnolt/web/varnolt.d.ts",
+        "Varnolt/web/package.json"}) {
+    EXPECT_NE(names.find(std::string(name) + "\n"), std::string::npos)
+        << name << " not in " << names;
   }
 }
 
@@ -158,9 +161,12 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
 
   for (const char* name :
        {"Varnolt.exe", "Varnolt.wsdl", "Varnolt-literal.wsdl",
-        "Varnolt.exe.config.example"}) {
+        "Varnolt.exe.config.example", "web/varnolt.js", "web/varnolt.d.ts",
+        "web/package.json"}) {
     EXPECT_TRUE(fs::exists(programFolder() / name)) << name;
   }
+  EXPECT_EQ(readText(programFolder() / "web" / "varnolt.js"),
+            readText(VARNOLT_WEB_DIR "/varnolt.js"));
   // The simulator is a feature of its own, not installed unless asked for.
   EXPECT_FALSE(fs::exists(programFolder() / "driver_simulator.exe"));
   // A configuration already there stays as it is.

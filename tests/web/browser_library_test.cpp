@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace {
 constexpr int kPrinter = 1;
 // Configured, but no driver answers it.
 constexpr int kSilentPrinter = 2;
+// The same, with a short time-out: its first call soon owes the reply.
+constexpr int kOwingPrinter = 3;
 constexpr auto kOutcomeLimit = std::chrono::seconds(60);
 
 const char kPrinted[] =
@@ -87,6 +90,7 @@ class BrowserLibraryTest : public ::testing::Test {
     simulator_ = startDriverSimulator(simulatorArguments);
     ASSERT_NE(simulator_, nullptr) << "no simulator ready line";
     std::filesystem::create_directory(silentDir_);
+    std::filesystem::create_directory(owingDir_);
     ASSERT_NO_FATAL_FAILURE(startServiceOnFreePort());
   }
 
@@ -97,7 +101,8 @@ class BrowserLibraryTest : public ::testing::Test {
       writeConfig(dir_, multiInstanceConfig(
                             servicePort_,
                             {{kPrinter, dir_.path()},
-                             {kSilentPrinter, silentDir_, "secret", 60000}},
+                             {kSilentPrinter, silentDir_, "secret", 60000},
+                             {kOwingPrinter, owingDir_, "secret", 300}},
                             listenerSettings_));
       service_ = startService(dir_);
       if (service_->waitFor(Stream::kErr, "Socket connection successful")) {
@@ -160,6 +165,7 @@ class BrowserLibraryTest : public ::testing::Test {
   TempDir dir_;
   TempDir pagesDir_;
   std::string silentDir_ = dir_.file("silent");
+  std::string owingDir_ = dir_.file("owing");
   int servicePort_ = freePort();
   int pagePort_ = freePort();
   std::unique_ptr<ChildProcess> pages_;
@@ -208,6 +214,31 @@ TEST_F(BrowserLibraryTest, ResolvesToWhatWentWrong) {
   }
   EXPECT_TRUE(fileExists(silentDir_ + "/SR_DATI.002"))
       << "the timed-out receipt was not sent";
+}
+
+// The driver of kOwingPrinter never answers: the first call's receipt is
+// written and may yet print, the second call writes nothing, since the
+// first one's reply is still owed.
+TEST_F(BrowserLibraryTest, FailedCallsSayWhetherTheyMayHavePrinted) {
+  const std::string notReady =
+      "{\"kind\":\"notPrinted\",\"failure\":\"driverNotReady\","
+      "\"text\":\"ERROR: Vesk not ready!\",\"reason\":\"the printer's "
+      "driver is not ready or did not answer in time\",\"mayHavePrinted\":";
+  const std::string owing = std::to_string(kOwingPrinter);
+  EXPECT_EQ(outcomeOf(serviceAddress(), "first", owing), notReady + "true}");
+  EXPECT_EQ(outcomeOf(serviceAddress(), "second", owing), notReady + "false}");
+  EXPECT_EQ(readFile(owingDir_ + "/SR_DATI.003"), "first");
+
+  const std::string status = outcomeOf(serviceAddress(), "", "", "&status");
+  // Printer 2 was never called, printer 1 never printed: no driver answered.
+  const std::regex expected(
+      R"(\{"kind":"status","version":")" VARNOLT_VERSION R"(","printers":\[)"
+      R"(\{"comPort":1,"state":"ready","waiting":0\},)"
+      R"(\{"comPort":2,"state":"ready","waiting":0\},)"
+      R"(\{"comPort":3,"state":"owesReply","waiting":0,)"
+      R"("owedSince":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z",)"
+      R"("awaitedFiles":\["ZADUVUZ.003","SR_ERR.003"\]\}\]\})");
+  EXPECT_TRUE(std::regex_match(status, expected)) << status;
 }
 
 TEST_F(BrowserLibraryTest, StoppedServiceIsUnreachable) {
@@ -276,6 +307,13 @@ TEST_F(RefusedOriginBrowserTest, RefusalIsToldFromAStoppedService) {
   service_->killAtOnce();
   service_->waitExit();
   EXPECT_EQ(printTwoLines(serviceAddress()), kUnreachable);
+}
+
+TEST_F(RefusedOriginBrowserTest, StatusIsRefusedToo) {
+  EXPECT_EQ(outcomeOf(serviceAddress(), "", "", "&status"),
+            "{\"kind\":\"originNotAllowed\",\"origin\":\"" + pageOrigin() +
+                "\",\"faultText\":\"Origin not allowed: " + pageOrigin() +
+                "\"}");
 }
 
 // The service speaks HTTPS, with a certificate that the browser trusts.

@@ -255,3 +255,66 @@ test("the permissions asked about follow the address space", () => {
   assert.deepEqual(varnolt.permissionNames(null),
                    ["loopback-network", "local-network", "local-network-access"]);
 });
+
+test("a failed call whose receipt was not handed over cannot have printed",
+     () => {
+  const withHeader = (entry, result) => printResponse(result).replace(
+      "<SOAP-ENV:Body>",
+      "<SOAP-ENV:Header>" + entry + "</SOAP-ENV:Header><SOAP-ENV:Body>");
+  const handedOver = (value) =>
+    "<ns:ReceiptHandedOver>" + value + "</ns:ReceiptHandedOver>";
+  const cases = [
+    ["no entry", printResponse("ERROR: Vesk not ready!"), true],
+    ["written", withHeader(handedOver("true"), "ERROR: Vesk not ready!"), true],
+    ["not written", withHeader(handedOver("false"), "ERROR: Vesk not ready!"),
+     false],
+    ["not written, no reply file", withHeader(handedOver("false"), "ERROR"),
+     false],
+    // A failure that never prints stays so, whatever the entry says.
+    ["driver error", withHeader(handedOver("true"), "E001: paper"), false],
+    // The entry counts only in the SOAP Header.
+    ["in the result text",
+     printResponse("ERROR: Vesk not ready!").replace(
+         "<result>", "<x>" + handedOver("false") + "</x><result>"),
+     true],
+  ];
+  for (const [name, body, mayHavePrinted] of cases) {
+    assert.equal(varnolt.classifyReply(200, body).mayHavePrinted,
+                 mayHavePrinted, name);
+  }
+});
+
+test("a status reply lists each printer with the fields it has", () => {
+  assert.equal(
+      varnolt.statusEnvelope(),
+      '<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope' +
+      ' xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"' +
+      ' xmlns:ns="urn:Varnolt"><SOAP-ENV:Body><ns:status/>' +
+      "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  const reply = soap11(
+      "<ns:statusResponse><version>1.0.0</version><printers>" +
+      "<printer><comPort>1</comPort><state>ready</state><waiting>0</waiting>" +
+      "<lastAnswer>2027-01-03T12:00:00.000Z</lastAnswer></printer>" +
+      "<printer><comPort>2</comPort><state>printing</state>" +
+      "<waiting>3</waiting><owedSince>2027-01-03T11:00:00.000Z</owedSince>" +
+      "<awaitedFiles>ZADUVUZ.002 SR_ERR.002</awaitedFiles></printer>" +
+      "</printers></ns:statusResponse>");
+  assert.deepEqual(varnolt.classifyStatusReply(200, reply), {
+    kind: "status",
+    version: "1.0.0",
+    printers: [
+      {comPort: 1, state: "ready", waiting: 0,
+       lastAnswer: "2027-01-03T12:00:00.000Z"},
+      {comPort: 2, state: "printing", waiting: 3,
+       owedSince: "2027-01-03T11:00:00.000Z",
+       awaitedFiles: ["ZADUVUZ.002", "SR_ERR.002"]},
+    ],
+  });
+  assert.deepEqual(
+      varnolt.classifyStatusReply(
+          403, fault11("SOAP-ENV:Client", "Origin not allowed: https://x")),
+      {kind: "originNotAllowed", origin: "https://x",
+       faultText: "Origin not allowed: https://x"});
+  assert.equal(varnolt.classifyStatusReply(501, "<html>").kind,
+               "noUsableReply");
+});

@@ -2,7 +2,11 @@
 // it: the options, every outcome and its fields, the global of a plain
 // script tag and the module's exports. Never run, only type-checked.
 import * as varnolt from "../../web/varnolt";
-import type { Outcome, PrintOptions } from "../../web/varnolt";
+import type {
+  Outcome,
+  PrintOptions,
+  StatusOutcome,
+} from "../../web/varnolt";
 
 const options: PrintOptions = {
   service: "https://till1.shop.lan:8443/",
@@ -39,8 +43,9 @@ function shown(outcome: Outcome): string {
 export async function printFromScriptTag(): Promise<boolean> {
   let outcome = await Varnolt.print("Coffee\nTotal", 1, options);
   shown(outcome);
-  // An uncertain outcome asked again under the same key.
-  if (outcome.mayHavePrinted && outcome.kind !== "printed" && outcome.retry) {
+  // An uncertain outcome asked again under the same key: print() always
+  // gives retry().
+  if (outcome.mayHavePrinted && outcome.kind !== "printed") {
     outcome = await outcome.retry();
   }
   return outcome.idempotencyKey === options.idempotencyKey;
@@ -53,6 +58,37 @@ export function printFromModule(): Promise<string> {
   const space: "loopback" | "local" | "public" | undefined = init.targetAddressSpace;
   return varnolt.print(`${url} ${space} ${key}`, 1).then(shown);
 }
+
+// Returns from every case, as shown() does.
+function statusShown(outcome: StatusOutcome): string {
+  switch (outcome.kind) {
+    case "status":
+      return outcome.version + outcome.printers.map((printer) =>
+        `${printer.comPort} ${printer.state} ${printer.waiting} ` +
+        `${printer.owedSince ?? ""} ${(printer.awaitedFiles ?? []).join()} ` +
+        `${printer.lastAnswer ?? ""}`).join();
+    case "refused":
+      return `${outcome.status} ${outcome.faultCode} ${outcome.faultText}`;
+    case "originNotAllowed":
+      return outcome.origin;
+    case "blockedByBrowser":
+      return outcome.rule;
+    case "unreachable":
+      return outcome.message;
+    case "timedOut":
+      return `${outcome.afterMs} ms`;
+    case "noUsableReply":
+      return outcome.why;
+  }
+}
+
+export function askStatus(): Promise<string> {
+  return Varnolt.status({ service: options.service, timeoutMs: 500 })
+    .then(statusShown);
+}
+
+// @ts-expect-error: a status has no verdict on a receipt.
+Varnolt.status().then((outcome) => outcome.mayHavePrinted);
 
 // @ts-expect-error: the ticket is text.
 varnolt.print(1, 1);
