@@ -12,10 +12,12 @@
 #include <mutex>
 #include <string>
 
+#include "host/log_stamp.h"
 #include "host/service_host.h"
 #include "host/service_manager.h"
 #include "host/windows_service_win32.h"
 #include "platform/console_line.h"
+#include "platform/local_time.h"
 #include "platform/rotating_file.h"
 
 namespace host {
@@ -120,18 +122,24 @@ bool enterDataFolder(const std::string& folder, bool create) {
 }
 
 // A service has no console: the lines of both its streams are appended to
-// the log file in the data folder, in the text mode a console has, and the
-// file is rotated like the engine's logs. The console's queue stays in
-// front of it, so a slow disk holds up no call.
+// the log file in the data folder, in the text mode a console has, each
+// with the local time it was written at before it, and the file is rotated
+// like the engine's logs. The console's queue stays in front of it, so a
+// slow disk holds up no call.
 class LogFileSink final : public platform::ConsoleSink {
  public:
   LogFileSink() : file_(kLogFileName, true) {}
-  void write(platform::ConsoleStream, const std::string& text) override {
-    file_.append(text.data(), text.size());
+  void write(platform::ConsoleStream stream, const std::string& text) override {
+    std::string stamped =
+        stampers_[stream == platform::ConsoleStream::kErr].stamp(
+            text, isoTimeStamp(platform::localTimeNow()));
+    file_.append(stamped.data(), stamped.size());
   }
 
  private:
   platform::RotatingFile file_;
+  // Each stream's writer thread calls with its own stream only.
+  LineStamper stampers_[2];
 };
 
 // The service's thread, started by the dispatcher; `arguments[0]` is the

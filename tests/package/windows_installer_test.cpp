@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,19 @@ fs::path dataFolder() { return driveC() / "ProgramData" / "Varnolt"; }
 
 std::string msiOfThisBuild() {
   return servicePath(windowsBuildFile("Varnolt-" VARNOLT_VERSION ".msi"));
+}
+
+// Every line of the service's log begins with the local time it was
+// written at, to the millisecond and with the zone's offset, and a blank.
+void expectEveryLineStamped(const std::string& log) {
+  static const std::regex stamped(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d \S.*\r?$)");
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+  }
+  EXPECT_GT(count, 0);
 }
 
 // Waits until the service is in `state`; its status line "STATE
@@ -133,6 +148,7 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   // The service's console lines go to its log, as the console shows them.
   std::string log = readText(dataFolder() / "Varnolt.log");
   EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
+  expectEveryLineStamped(log);
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
@@ -199,6 +215,7 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
       log.find("Unable to open directory " + servicePath(dir_.file("missing"))),
       std::string::npos)
       << log;
+  expectEveryLineStamped(log);
 }
 
 // At boot the network may get its address only after the service has
