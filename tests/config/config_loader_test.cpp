@@ -419,6 +419,31 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
+// The example configuration that the Windows installer writes lets only
+// pages of its placeholder origin print, until the administrator names the
+// shop's own.
+TEST(ConfigLoaderTest, WindowsExampleRefusesPagesOfOriginsItDoesNotName) {
+  std::string example = readFile(
+      VARNOLT_SOURCE_DIR "/packaging/windows/Varnolt.exe.config.example");
+  example =
+      std::regex_replace(example, std::regex(R"(<ServerPort value="\d+")"),
+                         R"(<ServerPort value="{port}")");
+  example = std::regex_replace(example, std::regex(R"(workingDir="[^"]*")"),
+                               R"(workingDir="{dir}/a")");
+  RunDir run;
+  writeConfig(run.dir, run.fill(example));
+  auto service = startService(run.dir);
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  int port = listeningPort(*service);
+  EXPECT_EQ(preflightStatus(port, "https://pos.example.com"),
+            "HTTP/1.1 200 OK");
+  EXPECT_EQ(preflightStatus(port, "http://127.0.0.1:8081"),
+            "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(preflightStatus(port, "https://evil.example"),
+            "HTTP/1.1 403 Forbidden");
+}
+
 // One listener setting in a configuration of either layout:
 // an appSettings key in lower camel case, a Varnolt element in upper.
 std::string accessSetting(const std::string& name, const std::string& value) {
