@@ -24,7 +24,7 @@ service_packages=(
 )
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  openssl python3-zeep chromium
+  openssl python3-zeep chromium libnss3-tools
   clang-14 libclang-rt-14-dev
   systemd passwd
 )
