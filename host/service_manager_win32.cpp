@@ -228,6 +228,8 @@ runs as a console program, which Ctrl+C or closing the window ends at once.
                      SYSTEM and administrators, writes the example
                      configuration there when it holds none, and sets the
                      service to restart after a crash
+  --trust-ca FILE    with --set-up-service: adds the certificate authority
+                     in FILE (shop-ca.pem) to the machine's trusted roots
 )";
   return help.c_str();
 }

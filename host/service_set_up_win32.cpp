@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/service_manager.h"
+#include "host/trust_authority_win32.h"
 #include "host/windows_service_win32.h"
 
 namespace host {
@@ -121,6 +122,19 @@ int setUpService(const CommandLine& commandLine) {
     std::fprintf(stderr, "Unable to write %s from %s. GLE=%lu\n",
                  config.c_str(), example.c_str(), GetLastError());
     return 1;
+  }
+
+  // Asked for, so a failure fails the set-up, after the steps above.
+  if (!commandLine.trustedCa.empty()) {
+    if (!trustAuthority(commandLine.trustedCa)) {
+      std::fprintf(stderr,
+                   "Unable to add %s to the machine's trusted root "
+                   "authorities. GLE=%lu\n",
+                   commandLine.trustedCa.c_str(), GetLastError());
+      return 1;
+    }
+    std::printf("Certificate authority %s trusted by this machine\n",
+                commandLine.trustedCa.c_str());
   }
 
   // A service that restarts by hand only still serves; so this one is only

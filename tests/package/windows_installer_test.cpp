@@ -5,7 +5,11 @@
 // prefix's one service, so CTest runs them one at a time; each starts and
 // ends with nothing installed.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +153,62 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   std::string log = readText(dataFolder() / "Varnolt.log");
   EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
   expectEveryLineStamped(log);
+}
+
+// The SHA-1 thumbprint of the PEM certificate at `path`, in upper-case hex:
+// the name of its key in a certificate store of the registry.
+std::string thumbprint(const fs::path& path) {
+  std::string pem = readText(path);
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (certificate == nullptr ||
+      X509_digest(certificate, EVP_sha1(), digest, &length) != 1) {
+    X509_free(certificate);
+    return "<unreadable>";
+  }
+  X509_free(certificate);
+  std::string hex;
+  for (unsigned int at = 0; at < length; ++at) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", digest[at]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The installed program makes the till's certificate in the service's data
+// folder, and the set-up puts the shop authority into the machine's trusted
+// roots when asked.
+TEST_F(WindowsInstallerTest,
+       MakesTheCertificateAndTrustsItsAuthorityWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  std::string program = servicePath((programFolder() / "Varnolt.exe").string());
+  WineRun made = wine({program, "--make-certificate", "till1"});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  for (const char* file :
+       {"till.pem", "till.key", "shop-ca.pem", "shop-ca.key"}) {
+    EXPECT_TRUE(fs::exists(dataFolder() / file)) << file;
+  }
+  std::string authority = "C:\\ProgramData\\Varnolt\\shop-ca.pem";
+  EXPECT_NE(made.out.find("certutil -addstore -f Root \"" + authority + "\""),
+            std::string::npos)
+      << made.out;
+
+  WineRun setUp = wine({program, "--set-up-service", "--trust-ca", authority});
+  EXPECT_EQ(setUp.status, 0) << setUp.out << setUp.err;
+  EXPECT_NE(setUp.out.find("Certificate authority " + authority +
+                           " trusted by this machine"),
+            std::string::npos)
+      << setUp.out;
+  std::string key =
+      "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+      thumbprint(dataFolder() / "shop-ca.pem");
+  WineRun query = wine({"reg", "query", key});
+  EXPECT_EQ(query.status, 0) << key << query.out << query.err;
+  wine({"reg", "delete", key, "/f"});
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
