@@ -27,7 +27,8 @@ bool isAddressNotAvailable(int error);
 
 // True when `error`, a system error number from binding a socket, says that
 // another socket, most likely another program's, already holds the address
-// and port. Thread-safe; never fails.
+// and port. On Windows that includes a refusal as access denied, its answer
+// for a port held exclusively. Thread-safe; never fails.
 bool isAddressInUse(int error);
 
 // The system's own text for `error`, a system error number, without a line

@@ -22,7 +22,13 @@ bool isAbandonedConnection(int error) {
 
 bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
 
-bool isAddressInUse(int error) { return error == WSAEADDRINUSE; }
+// A port that another socket holds for itself alone (SO_EXCLUSIVEADDRUSE,
+// which this service sets too) may be refused as access denied instead, as
+// Microsoft's table of shared transport addresses gives it and as Wine
+// does for any such port.
+bool isAddressInUse(int error) {
+  return error == WSAEADDRINUSE || error == WSAEACCES;
+}
 
 std::string errorDescription(int error) {
   char text[512] = "";

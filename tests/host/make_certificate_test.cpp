@@ -59,10 +59,14 @@ bool coversAddress(X509* certificate, const char* address) {
   return X509_check_ip_asc(certificate, address, 0) == 1;
 }
 
-// Readable by the owner alone where the system has permission bits.
+// Readable by the owner alone where the service's system has permission
+// bits; on Windows an access list says who may read (private_file.h), which
+// the platform tests check.
 void expectPrivate(const std::string& path) {
+  if (serviceOnWindows()) return;
   std::optional<unsigned> bits = platform::permissionBits(path);
-  if (bits) EXPECT_EQ(*bits, 0600u) << path;
+  ASSERT_TRUE(bits) << path;
+  EXPECT_EQ(*bits, 0600u) << path;
 }
 
 struct CommandRun {
