@@ -264,8 +264,9 @@ TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReportAndTheAddress) {
   EXPECT_NE(err.find(bindFailureDetail("Address already in use")),
             std::string::npos)
       << err;
-  std::string ours = "Unable to listen on 0.0.0.0:" + std::to_string(port_) +
-                     ": the port is in use by another program\n";
+  std::string ours =
+      serviceText("Unable to listen on 0.0.0.0:" + std::to_string(port_) +
+                  ": the port is in use by another program\n");
   ASSERT_GE(err.size(), ours.size()) << err;
   EXPECT_EQ(err.substr(err.size() - ours.size()), ours) << err;
   EXPECT_EQ(second->output(Stream::kOut), "");

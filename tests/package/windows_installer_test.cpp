@@ -121,6 +121,21 @@ class WindowsInstallerTest : public ::testing::Test {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
   }
 
+  // The next version: the same programs under a higher version number.
+  std::string buildNextMsi() {
+    std::string nextMsi = dir_.file("Varnolt-next.msi");
+    auto wixl = std::make_unique<ChildProcess>(
+        WIXL_PROGRAM,
+        std::vector<std::string>{"-a", "x64", "-D",
+                                 "Version=" VARNOLT_NEXT_VERSION, "-D",
+                                 "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
+                                 "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o",
+                                 nextMsi, VARNOLT_WXS_FILE},
+        windowsBuildFile("packaging/windows/Varnolt"));
+    EXPECT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
+    return nextMsi;
+  }
+
   std::string printOn(int printer, const std::string& ticket) {
     return resultOf(roundTrip(port_, httpPost(printEnvelope(ticket, printer))));
   }
@@ -298,16 +313,8 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   ASSERT_NE(driver, nullptr);
   ASSERT_EQ(printOn(1, "before"), "OK 1\\nbefore");
 
-  // The next version: the same programs under a higher version number.
-  std::string nextMsi = dir_.file("Varnolt-next.msi");
-  auto wixl = std::make_unique<ChildProcess>(
-      WIXL_PROGRAM,
-      std::vector<std::string>{
-          "-a", "x64", "-D", "Version=" VARNOLT_NEXT_VERSION, "-D",
-          "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
-          "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o", nextMsi, VARNOLT_WXS_FILE},
-      windowsBuildFile("packaging/windows/Varnolt"));
-  ASSERT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
+  std::string nextMsi;
+  ASSERT_NO_FATAL_FAILURE(nextMsi = buildNextMsi());
   ASSERT_NO_FATAL_FAILURE(install(servicePath(nextMsi)));
 
   EXPECT_EQ(awaitState("running"), "4 0 0");
@@ -324,6 +331,27 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   EXPECT_EQ(readText(dataFolder() / "Varnolt.exe.config"), config);
   EXPECT_NE(readText(dataFolder() / "RECV.log").find("after"),
             std::string::npos);
+}
+
+// After an upgrade the older MSI names a product that is gone: it removes
+// nothing and fails, which /qn shows only in its status (1605,
+// ERROR_UNKNOWN_PRODUCT, on Windows; Wine's msiexec gives another). That the
+// upgrade carries the simulator's feature state over, Wine's installer does
+// not show: it installs the features of the command line only.
+TEST_F(WindowsInstallerTest, AfterAnUpgradeTheOlderMsiRemovesNothing) {
+  WineRun withSimulator = wine({"msiexec", "/i", msiOfThisBuild(),
+                                "ADDLOCAL=Service,DriverSimulator", "/qn"});
+  ASSERT_EQ(withSimulator.status, 0) << withSimulator.out << withSimulator.err;
+  ASSERT_TRUE(fs::exists(programFolder() / "driver_simulator.exe"));
+  std::string nextMsi = buildNextMsi();
+  ASSERT_NO_FATAL_FAILURE(install(servicePath(nextMsi)));
+
+  WineRun older = wine({"msiexec", "/x", msiOfThisBuild(), "/qn"});
+  EXPECT_NE(older.status, 0) << older.out << older.err;
+  EXPECT_TRUE(fs::exists(programFolder() / "Varnolt.exe"));
+  WineRun uninstall = wine({"msiexec", "/x", servicePath(nextMsi), "/qn"});
+  EXPECT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
+  EXPECT_FALSE(fs::exists(programFolder() / "Varnolt.exe"));
 }
 
 }  // namespace
