@@ -117,7 +117,9 @@ authority %s:
   Windows (Chrome, Edge), as an administrator:
     certutil -addstore -f Root "%s"
   Firefox: Settings, Privacy & Security, View Certificates, Authorities,
-    Import; or with NSS's certutil into a profile folder PROFILE:
+    Import; or with NSS's certutil into a profile folder PROFILE (the first
+    line only where it holds no database yet):
+    certutil -N -d sql:PROFILE --empty-password
     certutil -A -d sql:PROFILE -n "Varnolt shop authority" -t C,, -i "%s"
   Debian, Ubuntu, as root:
     cp "%s" /usr/local/share/ca-certificates/varnolt-shop-ca.crt
