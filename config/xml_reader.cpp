@@ -111,7 +111,16 @@ int32_t toInteger(const std::string& text) {
 
 int32_t toIntegerIn(const std::string& text, const char* settingName,
                     int32_t least, int32_t most) {
-  int32_t value = toInteger(text);
+  int32_t value = 0;
+  try {
+    value = toInteger(text);
+  } catch (const std::runtime_error& failure) {
+    throw UnconvertedSetting(failure.what(), std::string("The setting ") +
+                                                 settingName +
+                                                 " takes a whole number from " +
+                                                 std::to_string(least) +
+                                                 " to " + std::to_string(most));
+  }
   if (value < least || value > most) {
     fail("Could not convert \"" + text + "\" of " + settingName +
              " to a number from " + std::to_string(least) + " to " +

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace config {
 
@@ -41,10 +43,25 @@ std::string requiredAttribute(const TiXmlElement& element, const char* name);
 // fit.
 int32_t toInteger(const std::string& text);
 
+// The failure of a setting's text that is no number: what() is toInteger()'s
+// message as it stands, which does not name the setting; settingLine() is a
+// line of the caller's own for after it, "The setting <name> takes a whole
+// number from <least> to <most>", without a line end.
+class UnconvertedSetting : public std::runtime_error {
+ public:
+  UnconvertedSetting(const std::string& message, std::string settingLine)
+      : std::runtime_error(message), settingLine_(std::move(settingLine)) {}
+  const std::string& settingLine() const { return settingLine_; }
+
+ private:
+  std::string settingLine_;
+};
+
 // Converts `text` as toInteger() does, for the setting `settingName` whose
 // value must lie from `least` to `most`. Throws "Could not convert
 // \"<text>\" of <settingName> to a number from <least> to <most>" when it
-// lies outside, and toInteger()'s message when it is no number.
+// lies outside, and toInteger()'s message as an UnconvertedSetting when it
+// is no number.
 int32_t toIntegerIn(const std::string& text, const char* settingName,
                     int32_t least, int32_t most);
 

@@ -19,6 +19,8 @@ const ValueOption kValueOptions[] = {
      "the path of the configuration file"},
     {"--data-folder", &CommandLine::dataFolder, "the path of a folder"},
     {"--service-account", &CommandLine::serviceAccount, "an account"},
+    {"--ca-folder", &CommandLine::caFolder, "the path of a folder"},
+    {"--trust-ca", &CommandLine::trustedCa, "the path of a certificate"},
 };
 
 bool asksForHelp(const char* word) {
@@ -48,8 +50,8 @@ const ValueOption* findValueOption(const char* word, const char** inlineValue) {
 
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
                                             std::string* error) {
-  CommandLine commandLine{ProgramAction::kServe, config::kConfigFileName, "",
-                          ""};
+  CommandLine commandLine;
+  commandLine.configFile = config::kConfigFileName;
   for (int at = 1; at < argc; ++at) {
     const char* word = argv[at];
     if (std::strcmp(word, "--version") == 0) {
@@ -64,9 +66,16 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
       commandLine.action = ProgramAction::kSetUpService;
       continue;
     }
+    if (std::strcmp(word, "--make-certificate") == 0) {
+      commandLine.action = ProgramAction::kMakeCertificate;
+      continue;
+    }
     const char* value = nullptr;
     const ValueOption* option = findValueOption(word, &value);
-    if (option == nullptr) continue;
+    if (option == nullptr) {
+      if (word[0] != '-' && word[0] != '\0') commandLine.names.push_back(word);
+      continue;
+    }
     if (value == nullptr) value = at + 1 < argc ? argv[++at] : "";
     if (*value == '\0') {
       *error =
@@ -83,6 +92,8 @@ const char* versionText() { return "Varnolt " VARNOLT_VERSION "\n"; }
 // Kept within 80 columns, as a console window shows it.
 const char* helpText() {
   return R"(Usage: Varnolt [--config PATH] [--data-folder DIR]
+       Varnolt --make-certificate [--data-folder DIR] [--ca-folder DIR]
+               [NAME...]
        Varnolt --version | --help
 
 Serves the SOAP operation "print" (namespace urn:Varnolt) over HTTP and hands
@@ -105,6 +116,16 @@ cannot be used, and with status 0 after an orderly stop.
 
   --config PATH      reads the configuration from PATH
   --data-folder DIR  serves from DIR instead of the current directory
+  --make-certificate makes, in place of serving, a certificate and key for
+                     HTTPS (till.pem, till.key) in the data folder (on
+                     Windows the service's unless --data-folder is given), for
+                     localhost, 127.0.0.1, ::1 and each NAME (the till's
+                     host names and addresses), signed by the shop's
+                     authority (shop-ca.pem, shop-ca.key) in the folder
+                     that --ca-folder names (the data folder unless given),
+                     made there on the first run and reused on later ones;
+                     then shows the configuration lines and how to trust
+                     the authority
   --version          shows the version and ends
   --help             shows this text and ends
 )";

@@ -8,10 +8,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
-enum class ProgramAction { kServe, kShowVersion, kShowHelp, kSetUpService };
+enum class ProgramAction {
+  kServe,
+  kShowVersion,
+  kShowHelp,
+  kSetUpService,
+  kMakeCertificate
+};
 
 struct CommandLine {
   ProgramAction action = ProgramAction::kServe;
@@ -24,15 +31,26 @@ struct CommandLine {
   // The account --set-up-service has the Windows service run as, from
   // --service-account; empty when not given.
   std::string serviceAccount;
+  // The folder of the shop's certificate authority, from --ca-folder;
+  // empty when not given.
+  std::string caFolder;
+  // The certificate that --set-up-service adds to the machine's trusted
+  // root authorities, from --trust-ca; empty when not given.
+  std::string trustedCa;
+  // The words that are no option nor an option's value, in their order:
+  // the till's names for --make-certificate, ignored otherwise.
+  std::vector<std::string> names;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
 // decides; "-h" and "/?" ask for the help too. "--set-up-service" asks, in
-// place of serving, for what an installer has the program do. "--config PATH"
-// or
+// place of serving, for what an installer has the program do, and
+// "--make-certificate" for a till's certificate. "--config PATH" or
 // "--config=PATH" names the configuration file, "--data-folder DIR" or
 // "--data-folder=DIR" the data folder, "--service-account ACCOUNT" the
-// service's account; a later one replaces an earlier one.
+// service's account, "--ca-folder DIR" the shop authority's folder and
+// "--trust-ca FILE" an authority to trust, in the same two forms; a later
+// one replaces an earlier one.
 // Returns nullopt with a message in `error` when such an option before any
 // --version or --help has no value (it is the last word, or the value is
 // empty).

@@ -1,12 +1,13 @@
 // Varnolt: a SOAP-over-HTTP front for receipt-printer drivers. Its settings
 // come from Varnolt.exe.config in its data folder, or from the file that
 // `--config PATH` names; the command line may also name the data folder, or
-// ask for the version or the help.
+// ask for the version, the help or a till's certificate.
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "host/command_line.h"
+#include "host/make_certificate.h"
 #include "host/service_manager.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
       return 0;
     case host::ProgramAction::kSetUpService:
       return host::setUpService(*commandLine);
+    case host::ProgramAction::kMakeCertificate:
+      return host::makeCertificate(*commandLine);
     case host::ProgramAction::kServe:
       break;
   }

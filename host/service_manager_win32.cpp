@@ -14,11 +14,13 @@
 #include <string>
 
 #include "host/event_log_win32.h"
+#include "host/log_stamp.h"
 #include "host/service_host.h"
 #include "host/service_manager.h"
 #include "host/start_checks_win32.h"
 #include "host/windows_service_win32.h"
 #include "platform/console_line.h"
+#include "platform/local_time.h"
 #include "platform/rotating_file.h"
 
 namespace host {
@@ -142,9 +144,10 @@ bool enterDataFolder(const std::string& folder, bool create) {
 }
 
 // A service has no console: the lines of both its streams are appended to
-// the log file in the data folder, in the text mode a console has, and the
-// file is rotated like the engine's logs. The console's queue stays in
-// front of it, so a slow disk holds up no call.
+// the log file in the data folder, in the text mode a console has, each
+// with the local time it was written at before it, and the file is rotated
+// like the engine's logs. The console's queue stays in front of it, so a
+// slow disk holds up no call.
 class LogFileSink final : public platform::ConsoleSink {
  public:
   LogFileSink() : file_(kLogFileName, true) {}
@@ -152,12 +155,12 @@ class LogFileSink final : public platform::ConsoleSink {
   // the file the next start's lines would join it. Each text the console
   // queues is whole lines but that one, so a text is ended here.
   void write(platform::ConsoleStream stream, const std::string& text) override {
-    if (!text.empty() && text.back() != '\n') {
-      std::string ended = text + '\n';
-      file_.append(ended.data(), ended.size());
-    } else {
-      file_.append(text.data(), text.size());
-    }
+    std::string ended = text;
+    if (!ended.empty() && ended.back() != '\n') ended += '\n';
+    std::string stamped =
+        stampers_[stream == platform::ConsoleStream::kErr].stamp(
+            ended, isoTimeStamp(platform::localTimeNow()));
+    file_.append(stamped.data(), stamped.size());
     if (stream == platform::ConsoleStream::kErr) {
       std::lock_guard<std::mutex> lock(mutex_);
       lastError_ = text;
@@ -174,6 +177,8 @@ class LogFileSink final : public platform::ConsoleSink {
   platform::RotatingFile file_;
   std::mutex mutex_;
   std::string lastError_;
+  // Each stream's writer thread calls with its own stream only.
+  LineStamper stampers_[2];
 };
 
 // Warns when users may change the program, and ends the service when they
@@ -297,6 +302,8 @@ runs as a console program, which Ctrl+C or closing the window ends at once.
                      the default) or "LocalSystem", for a driver whose
                      folder cannot be opened to the virtual account; later
                      set-ups, an upgrade's, keep the choice
+  --trust-ca FILE    with --set-up-service: adds the certificate authority
+                     in FILE (shop-ca.pem) to the machine's trusted roots
 )";
   return help.c_str();
 }

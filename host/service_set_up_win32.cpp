@@ -12,6 +12,7 @@
 #include "host/service_account_win32.h"
 #include "host/service_manager.h"
 #include "host/setup_log_win32.h"
+#include "host/trust_authority_win32.h"
 #include "host/windows_service_win32.h"
 #include "instances/instance_table.h"
 #include "platform/wide_path_win32.h"
@@ -28,6 +29,7 @@ enum SetUpStatus : int {
   kAccountFailed = 4,
   kProgramFolderFailed = 5,
   kBadServiceAccount = 6,
+  kTrustFailed = 7,
 };
 
 // The configuration the installer places beside the program, copied into a
@@ -153,6 +155,18 @@ int protectProgramFolder(SetUpLog& log) {
   return kSetUpDone;
 }
 
+// Asked for, so a failure fails the set-up, after the steps before it.
+int trustRequestedAuthority(const std::string& path, SetUpLog& log) {
+  if (!trustAuthority(path)) {
+    log.failure("Unable to add " + path +
+                " to the machine's trusted root authorities. " +
+                errorText(GetLastError()));
+    return kTrustFailed;
+  }
+  log.step("Certificate authority " + path + " trusted by this machine");
+  return kSetUpDone;
+}
+
 // Opens each configured working directory to the service's account, so
 // that the account can write the receipts there and read the replies. One
 // that cannot take the grant is said, not fatal: the service then says at
@@ -274,6 +288,9 @@ int setUpService(const CommandLine& commandLine) {
   int status = prepareDataFolder(folder, sid, log);
   if (status == kSetUpDone) status = prepareConfiguration(folder, sid, log);
   if (status == kSetUpDone) status = protectProgramFolder(log);
+  if (status == kSetUpDone && !commandLine.trustedCa.empty()) {
+    status = trustRequestedAuthority(commandLine.trustedCa, log);
+  }
   if (status != kSetUpDone) return status;
   DWORD error = registerEventSource(programPath());
   if (error == ERROR_SUCCESS) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "config/xml_reader.h"
 #include "host/accept_loop.h"
 #include "host/access_warnings.h"
 #include "host/openssl_setup.h"
@@ -42,6 +43,12 @@ constexpr int kListenBacklog = 100;
 // text: the text without a line end, then status 1.
 [[noreturn]] void failStartUp(Service& service, const std::exception& failure) {
   platform::writeConsoleErrorText(failure.what());
+  // The reader's text names the value only; a line of our own names the
+  // setting, so that the administrator knows which one to correct.
+  if (auto* unconverted =
+          dynamic_cast<const config::UnconvertedSetting*>(&failure)) {
+    platform::writeConsoleErrorText("\n" + unconverted->settingLine() + "\n");
+  }
   endProcess(service, 1);
 }
 
@@ -223,6 +230,12 @@ void openListener(Service& service) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.
     reportFault(listener);
+    // The engine's report names neither the address nor the port, and on
+    // Windows its reason may be empty.
+    platform::writeConsoleErrorText(
+        listenFailureLine(address == nullptr ? "0.0.0.0" : address,
+                          settings.serverPort, listener.errnum) +
+        "\n");
     endProcess(service, 1);
   }
   makeStoppable(service);

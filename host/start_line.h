@@ -1,6 +1,6 @@
 // The line the service writes once it listens, telling how it is exposed:
 // the address and port it is bound to, HTTP or HTTPS, and which web pages
-// may print. Pure function: any thread.
+// may print; and the line it writes when it cannot listen. Any thread.
 #ifndef HOST_START_LINE_H_
 #define HOST_START_LINE_H_
 
@@ -16,6 +16,12 @@ namespace host {
 // empty list, which refuses every page.
 std::string startLine(const std::string& host, int port, bool tls,
                       const origin::OriginList* allowedOrigins);
+
+// "Unable to listen on HOST:PORT: " and why: "the port is in use by another
+// program" when `error`, the bind's system error number, says so, the
+// system's text for it otherwise ("error N" when it has none). An IPv6 host
+// in brackets.
+std::string listenFailureLine(const std::string& host, int port, int error);
 
 }  // namespace host
 

@@ -4,6 +4,8 @@
 #ifndef PLATFORM_ERROR_H_
 #define PLATFORM_ERROR_H_
 
+#include <string>
+
 namespace platform {
 
 // True when `error`, a system error number, says that the process or the
@@ -22,6 +24,16 @@ bool isAbandonedConnection(int error);
 // the address is not one of this machine's (not yet, perhaps: a network
 // that has not got its address). Thread-safe; never fails.
 bool isAddressNotAvailable(int error);
+
+// True when `error`, a system error number from binding a socket, says that
+// another socket, most likely another program's, already holds the address
+// and port. On Windows that includes a refusal as access denied, its answer
+// for a port held exclusively. Thread-safe; never fails.
+bool isAddressInUse(int error);
+
+// The system's own text for `error`, a system error number, without a line
+// end; empty when the system has none. Thread-safe; never fails.
+std::string errorDescription(int error);
 
 }  // namespace platform
 

@@ -1,5 +1,5 @@
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include "platform/error.h"
 
@@ -21,5 +21,26 @@ bool isAbandonedConnection(int error) {
 }
 
 bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
+
+// A port that another socket holds for itself alone (SO_EXCLUSIVEADDRUSE,
+// which this service sets too) may be refused as access denied instead, as
+// Microsoft's table of shared transport addresses gives it and as Wine
+// does for any such port.
+bool isAddressInUse(int error) {
+  return error == WSAEADDRINUSE || error == WSAEACCES;
+}
+
+std::string errorDescription(int error) {
+  char text[512] = "";
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  // The system's texts end with a line end, and some with a full stop too.
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
+  }
+  return std::string(text, length);
+}
 
 }  // namespace platform

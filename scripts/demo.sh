@@ -10,6 +10,9 @@ port="${1:-8080}"
 scripts/build.sh service
 root="$PWD/build/demo"
 mkdir -p "$root/com1" "$root/com2"
+# The working directories hold every receipt and the driver's password: for
+# this user alone, as the service asks of them at its start.
+chmod 0700 "$root/com1" "$root/com2"
 cat >"$root/Varnolt.exe.config" <<CONFIG
 <?xml version="1.0" encoding="utf-8"?>
 <configuration>

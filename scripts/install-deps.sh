@@ -28,7 +28,7 @@ service_packages=(
 # carries.
 test_packages=(
   googletest libgtest-dev libgmock-dev
-  openssl python3-zeep chromium
+  openssl python3-zeep chromium libnss3-tools
   php-cli php-soap mono-devel openjdk-17-jdk-headless libjaxws-java
   libxml2-utils
   clang-14 libclang-rt-14-dev

@@ -253,7 +253,9 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
       {"bad integer",
        R"(<configuration><appSettings><add key="serverPort" value="x8080"/>
           </appSettings></configuration>)",
-       "Could not convert \"x8080\" to target type<@>"},
+       "Could not convert \"x8080\" to target type<@>\n"
+       "The setting serverPort takes a whole number from -2147483648 to "
+       "2147483647\n"},
       {"processing instruction among the settings",
        R"(<configuration><appSettings><?foo?></appSettings></configuration>)",
        "Type is unsupported<@>"},
@@ -273,9 +275,13 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
           </configuration>)",
        "Attribute 'vesk1WaitTimeout' does not exist<@>"},
       {"blank comPort", badComPort.c_str(),
-       "Could not convert \" \" to target type<@>"},
+       "Could not convert \" \" to target type<@>\n"
+       "The setting comPort takes a whole number from -2147483648 to "
+       "2147483647\n"},
       {"time-out out of range after a stored instance", outOfRange.c_str(),
-       "Could not convert \"4294967295\" to target type<@>",
+       "Could not convert \"4294967295\" to target type<@>\n"
+       "The setting vesk1WaitTimeout takes a whole number from -2147483648 to "
+       "2147483647\n",
        linkLine(1, "{dir}/a")},
       {"declaration among the instances",
        R"(<configuration><Varnolt><ServerPort value="1"/><Vesk1Configs>
@@ -311,7 +317,8 @@ TEST(ConfigLoaderTest, BadConfigurationEndsWithItsMessage) {
       {"a log file count that is no number",
        R"(<configuration><appSettings><add key="logFileCount" value="five"/>
           </appSettings></configuration>)",
-       "Could not convert \"five\" to target type<@>"},
+       "Could not convert \"five\" to target type<@>\n"
+       "The setting logFileCount takes a whole number from 1 to 2147483647\n"},
       {"logReceipts neither true nor false",
        R"(<configuration><appSettings><add key="logReceipts" value="no"/>
           </appSettings></configuration>)",
@@ -412,6 +419,31 @@ TEST(ConfigLoaderTest, AccessSettingsTakeEffectInBothLayouts) {
   }
 }
 
+// The example configuration that the Windows installer writes lets only
+// pages of its placeholder origin print, until the administrator names the
+// shop's own.
+TEST(ConfigLoaderTest, WindowsExampleRefusesPagesOfOriginsItDoesNotName) {
+  std::string example = readFile(
+      VARNOLT_SOURCE_DIR "/packaging/windows/Varnolt.exe.config.example");
+  example =
+      std::regex_replace(example, std::regex(R"(<ServerPort value="\d+")"),
+                         R"(<ServerPort value="{port}")");
+  example = std::regex_replace(example, std::regex(R"(workingDir="[^"]*")"),
+                               R"(workingDir="{dir}/a")");
+  RunDir run;
+  writeConfig(run.dir, run.fill(example));
+  auto service = startService(run.dir);
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+  int port = listeningPort(*service);
+  EXPECT_EQ(preflightStatus(port, "https://pos.example.com"),
+            "HTTP/1.1 200 OK");
+  EXPECT_EQ(preflightStatus(port, "http://127.0.0.1:8081"),
+            "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(preflightStatus(port, "https://evil.example"),
+            "HTTP/1.1 403 Forbidden");
+}
+
 // One listener setting in a configuration of either layout:
 // an appSettings key in lower camel case, a Varnolt element in upper.
 std::string accessSetting(const std::string& name, const std::string& value) {
@@ -434,7 +466,7 @@ void expectSettingFails(const char* setting, const char* value,
   auto service = startService(run.dir);
   EXPECT_EQ(service->waitExit(), 1);
   std::string err = service->output(Stream::kErr);
-  EXPECT_TRUE(matchesWithTags(err, expected)) << err;
+  EXPECT_TRUE(matchesWithTags(err, serviceText(expected))) << err;
   // The settings are read before any driver link is stored.
   EXPECT_EQ(service->output(Stream::kOut), "");
 }
@@ -525,24 +557,28 @@ TEST(ConfigLoaderTest, BadClientLimitsEndWithTheirMessage) {
   struct Case {
     const char* setting;
     const char* value;
-    const char* range;  // null: no number at all
+    const char* range;
+    bool number;  // false: no number at all
   };
   const Case cases[] = {
-      {"requestTimeout", "0", "1 to 600000"},
-      {"RequestTimeout", "600001", "1 to 600000"},
-      {"HandshakeTimeout", "-10000", "1 to 600000"},
-      {"maxConnections", "0", "1 to 1000000"},
-      {"MaxConnectionsPerAddress", "1000001", "1 to 1000000"},
-      {"handshakeTimeout", "ten", nullptr},
+      {"requestTimeout", "0", "1 to 600000", true},
+      {"RequestTimeout", "600001", "1 to 600000", true},
+      {"HandshakeTimeout", "-10000", "1 to 600000", true},
+      {"maxConnections", "0", "1 to 1000000", true},
+      {"MaxConnectionsPerAddress", "1000001", "1 to 1000000", true},
+      {"handshakeTimeout", "ten", "1 to 600000", false},
   };
   for (const Case& row : cases) {
-    expectSettingFails(row.setting, row.value,
-                       row.range == nullptr
-                           ? "Could not convert \"" + std::string(row.value) +
-                                 "\" to target type<@>"
-                           : "Could not convert \"" + std::string(row.value) +
-                                 "\" of " + row.setting + " to a number from " +
-                                 row.range + "<@>");
+    std::string value = row.value;
+    expectSettingFails(
+        row.setting, row.value,
+        row.number ? "Could not convert \"" + value + "\" of " + row.setting +
+                         " to a number from " + row.range + "<@>"
+                   : "Could not convert \"" + value +
+                         "\" to target type<@>\n"
+                         "The setting " +
+                         row.setting + " takes a whole number from " +
+                         row.range + "\n");
   }
 }
 

@@ -27,12 +27,12 @@ void runShell(const std::string& commands, const TempDir& dir) {
 class DocsCommandsTest : public ExchangeTest {};
 
 // The shop's own authority and the till's certificate, made by the commands
-// of the HTTPS guide with ECDSA keys: the service takes them, and a client
-// that trusts only the authority prints under the till's name. The HTTPS
-// tests print with RSA keys.
+// of the HTTPS guide made by hand, with ECDSA keys: the service takes them, and
+// a client that trusts only the authority prints under the till's name. The
+// HTTPS tests print with RSA keys.
 TEST_F(DocsCommandsTest, TillCertificateIsTrustedThroughTheShopAuthority) {
   TempDir shop;
-  runShell(shellBlocks("https.md", "A certificate for a till"), shop);
+  runShell(shellBlocks("https.md", "A certificate by hand"), shop);
   EXPECT_EQ(keyKind(shop.file("till.key")), "EC prime256v1");
   startService({{kPrinter}},
                tlsSettings({shop.file("shop-ca.pem"), shop.file("till.pem"),

@@ -168,6 +168,22 @@ TEST(CommandLineParseTest, ServiceAccountComesFromTheOptionOrIsNone) {
   }
 }
 
+// The till's names are the words that are neither an option nor its
+// value, wherever they stand.
+TEST(CommandLineParseTest, MakeCertificateTakesTheWordsThatAreNoOption) {
+  std::string error;
+  std::optional<CommandLine> line =
+      parse({"till1", "--make-certificate", "--ca-folder", "E:\\shop-ca",
+             "--unknown", "192.168.1.20", "--data-folder=D", "till1.shop.lan"},
+            &error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->action, ProgramAction::kMakeCertificate);
+  EXPECT_EQ(line->caFolder, "E:\\shop-ca");
+  EXPECT_EQ(line->dataFolder, "D");
+  EXPECT_EQ(line->names, (std::vector<std::string>{"till1", "192.168.1.20",
+                                                   "till1.shop.lan"}));
+}
+
 TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
   static const struct {
     std::vector<const char*> words;
@@ -182,6 +198,8 @@ TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
       {{"--data-folder"}, "Option --data-folder needs the path of a folder"},
       {{"--data-folder="}, "Option --data-folder needs the path of a folder"},
       {{"--service-account"}, "Option --service-account needs an account"},
+      {{"--ca-folder"}, "Option --ca-folder needs the path of a folder"},
+      {{"--trust-ca="}, "Option --trust-ca needs the path of a certificate"},
   };
   for (const auto& row : cases) {
     std::string error;

@@ -250,8 +250,9 @@ TEST_F(ServiceHostTest, ServerPortZeroListensOnThePortTheStartLineShows) {
   EXPECT_EQ(resultOf(roundTrip(port, printRequest())), "Bad Com: 009");
 }
 
-// The user sees why the service ended; the engine's log keeps its line.
-TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
+// The user sees why the service ended, and after the engine's report which
+// address and port and what to do of it; the engine's log keeps its line.
+TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReportAndTheAddress) {
   ASSERT_NO_FATAL_FAILURE(startListening({}));
 
   auto second = start({});
@@ -263,10 +264,46 @@ TEST_F(ServiceHostTest, PortInUseEndsWithTheFaultReport) {
   EXPECT_NE(err.find(bindFailureDetail("Address already in use")),
             std::string::npos)
       << err;
+  std::string ours =
+      serviceText("Unable to listen on 0.0.0.0:" + std::to_string(port_) +
+                  ": the port is in use by another program\n");
+  ASSERT_GE(err.size(), ours.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - ours.size()), ours) << err;
   EXPECT_EQ(second->output(Stream::kOut), "");
   EXPECT_NE(readFile(dir_.file("TEST.log"))
                 .find(serviceText("Could not bind to host\n")),
             std::string::npos);
+}
+
+// A value that is no number: the reader's text as it stands, then a line of
+// the service's own that names the setting, in either layout.
+TEST_F(ServiceHostTest, UnconvertibleSettingIsNamedAfterTheReadersText) {
+  const struct {
+    const char* config;
+    const char* setting;
+  } cases[] = {
+      {"<configuration><appSettings><add key=\"vesk1WaitTimeout\" "
+       "value=\"abc\"/></appSettings></configuration>",
+       "vesk1WaitTimeout"},
+      {"<configuration><Varnolt><ServerPort value=\"abc\"/><Vesk1Configs/>"
+       "</Varnolt></configuration>",
+       "ServerPort"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.setting);
+    writeConfig(dir_, row.config);
+    auto service = startService(dir_);
+    EXPECT_EQ(service->waitExit(), 1);
+    std::string err = service->output(Stream::kErr);
+    EXPECT_EQ(err.rfind("Could not convert \"abc\" to target type <", 0), 0u)
+        << err;
+    std::string ours =
+        serviceText(std::string(">\nThe setting ") + row.setting +
+                    " takes a whole number from -2147483648 to "
+                    "2147483647\n");
+    ASSERT_GE(err.size(), ours.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - ours.size()), ours) << err;
+  }
 }
 
 // The service closes each connection after its reply, so a stopped service

@@ -235,6 +235,65 @@ class PackageLifeTest : public PackageTest {
                std::string::npos;
   }
 
+  // The number of the tree's account or group `name` (field 3 of its line).
+  std::string idIn(const char* file, const std::string& name) const {
+    std::string text = "\n" + readFile(inTree(file));
+    std::size_t at = text.find("\n" + name + ":");
+    if (at == std::string::npos) return "";
+    std::size_t begin = text.find(':', text.find(':', at + 1) + 1) + 1;
+    return text.substr(begin, text.find(':', begin) - begin);
+  }
+
+  // Runs `command` with sh as user `uid` with only the groups `groups`
+  // (comma-separated numbers): the kernel checks the tree's files by these
+  // numbers as it would the system's. Its exit status.
+  int runAs(const std::string& uid, const std::string& groups,
+            const std::string& command) {
+    std::string primary = groups.substr(0, groups.find(','));
+    ChildProcess child(SETPRIV_PROGRAM,
+                       {"--reuid=" + uid, "--regid=" + primary,
+                        "--groups=" + groups, "/bin/sh", "-c", command},
+                       "/");
+    return child.waitExit(kToolLimit);
+  }
+
+  // A driver's user in the group varnolt-drivers creates and reads the
+  // exchange files in the example working directory, and cannot read the
+  // configuration; the service, with the groups the unit gives it, reads
+  // both the configuration and a reply that the driver left readable by
+  // its group alone.
+  void expectDriversShareOnlyTheWorkingDirectory() {
+    const std::string service = idIn("/etc/passwd", "varnolt");
+    const std::string serviceGroup = idIn("/etc/group", "varnolt");
+    const std::string drivers = idIn("/etc/group", "varnolt-drivers");
+    ASSERT_FALSE(service.empty() || serviceGroup.empty() || drivers.empty())
+        << readFile(inTree("/etc/group"));
+    const std::string unit =
+        readFile(inTree("/usr/lib/systemd/system/varnolt.service"));
+    ASSERT_NE(unit.find("\nSupplementaryGroups=varnolt-drivers\n"),
+              std::string::npos)
+        << unit;
+    // Every folder above the tree may be passed through, as / may.
+    std::filesystem::permissions(tree_.path(),
+                                 std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string config = inTree("/etc/varnolt/Varnolt.exe.config");
+    const std::string com1 = inTree("/var/lib/varnolt/com1");
+    const std::string driverUser = "64123";
+    EXPECT_EQ(runAs(driverUser, drivers,
+                    "umask 027 && echo OK > " + com1 + "/SR_OUT.001"),
+              0);
+    EXPECT_NE(runAs(driverUser, drivers, "cat " + config), 0);
+    EXPECT_EQ(runAs(service, serviceGroup + "," + drivers,
+                    "cat " + config + " " + com1 + "/SR_OUT.001 && echo R > " +
+                        com1 + "/SR_DATI.001"),
+              0);
+    EXPECT_EQ(runAs(driverUser, drivers,
+                    "cat " + com1 + "/SR_DATI.001 && rm " + com1 +
+                        "/SR_DATI.001 " + com1 + "/SR_OUT.001"),
+              0);
+  }
+
   TempDir tree_;
 };
 
@@ -255,6 +314,7 @@ TEST_F(PackageLifeTest, InstallUpgradeRemoveAndPurgeInARootTree) {
   EXPECT_EQ(configMode, std::filesystem::perms::owner_read |
                             std::filesystem::perms::owner_write |
                             std::filesystem::perms::group_read);
+  ASSERT_NO_FATAL_FAILURE(expectDriversShareOnlyTheWorkingDirectory());
 
   // As `systemctl enable` does it.
   std::filesystem::create_directories(

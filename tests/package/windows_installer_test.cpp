@@ -5,11 +5,17 @@
 // prefix's one service, so CTest runs them one at a time; each starts and
 // ends with nothing installed.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,19 @@ fs::path dataFolder() { return driveC() / "ProgramData" / "Varnolt"; }
 
 std::string msiOfThisBuild() {
   return servicePath(windowsBuildFile("Varnolt-" VARNOLT_VERSION ".msi"));
+}
+
+// Every line of the service's log begins with the local time it was
+// written at, to the millisecond and with the zone's offset, and a blank.
+void expectEveryLineStamped(const std::string& log) {
+  static const std::regex stamped(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d \S.*\r?$)");
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+  }
+  EXPECT_GT(count, 0);
 }
 
 // Waits until the service is in `state`; its status line "STATE
@@ -122,6 +141,21 @@ class WindowsInstallerTest : public ::testing::Test {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
   }
 
+  // The next version: the same programs under a higher version number.
+  std::string buildNextMsi() {
+    std::string nextMsi = dir_.file("Varnolt-next.msi");
+    auto wixl = std::make_unique<ChildProcess>(
+        WIXL_PROGRAM,
+        std::vector<std::string>{"-a", "x64", "-D",
+                                 "Version=" VARNOLT_NEXT_VERSION, "-D",
+                                 "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
+                                 "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o",
+                                 nextMsi, VARNOLT_WXS_FILE},
+        windowsBuildFile("packaging/windows/Varnolt"));
+    EXPECT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
+    return nextMsi;
+  }
+
   std::string printOn(int printer, const std::string& ticket) {
     return resultOf(roundTrip(port_, httpPost(printEnvelope(ticket, printer))));
   }
@@ -181,6 +215,7 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   // The service's console lines go to its log, as the console shows them.
   std::string log = readText(dataFolder() / "Varnolt.log");
   EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
+  expectEveryLineStamped(log);
 
   // What the set-up did, as Windows Installer shows none of it. The folder
   // the test made is taken over; Wine's manager keeps the account but no
@@ -227,6 +262,62 @@ TEST_F(WindowsInstallerTest, FailingSetUpSaysWhyInItsLog) {
   EXPECT_NE(unknown.err.find("Unknown service account Guest"),
             std::string::npos)
       << unknown.err;
+}
+
+// The SHA-1 thumbprint of the PEM certificate at `path`, in upper-case hex:
+// the name of its key in a certificate store of the registry.
+std::string thumbprint(const fs::path& path) {
+  std::string pem = readText(path);
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (certificate == nullptr ||
+      X509_digest(certificate, EVP_sha1(), digest, &length) != 1) {
+    X509_free(certificate);
+    return "<unreadable>";
+  }
+  X509_free(certificate);
+  std::string hex;
+  for (unsigned int at = 0; at < length; ++at) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", digest[at]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The installed program makes the till's certificate in the service's data
+// folder, and the set-up puts the shop authority into the machine's trusted
+// roots when asked.
+TEST_F(WindowsInstallerTest,
+       MakesTheCertificateAndTrustsItsAuthorityWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  std::string program = servicePath((programFolder() / "Varnolt.exe").string());
+  WineRun made = wine({program, "--make-certificate", "till1"});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  for (const char* file :
+       {"till.pem", "till.key", "shop-ca.pem", "shop-ca.key"}) {
+    EXPECT_TRUE(fs::exists(dataFolder() / file)) << file;
+  }
+  std::string authority = "C:\\ProgramData\\Varnolt\\shop-ca.pem";
+  EXPECT_NE(made.out.find("certutil -addstore -f Root \"" + authority + "\""),
+            std::string::npos)
+      << made.out;
+
+  WineRun setUp = wine({program, "--set-up-service", "--trust-ca", authority});
+  EXPECT_EQ(setUp.status, 0) << setUp.out << setUp.err;
+  EXPECT_NE(setUp.out.find("Certificate authority " + authority +
+                           " trusted by this machine"),
+            std::string::npos)
+      << setUp.out;
+  std::string key =
+      "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+      thumbprint(dataFolder() / "shop-ca.pem");
+  WineRun query = wine({"reg", "query", key});
+  EXPECT_EQ(query.status, 0) << key << query.out << query.err;
+  wine({"reg", "delete", key, "/f"});
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
@@ -293,6 +384,7 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
       log.find("Unable to open directory " + servicePath(dir_.file("missing"))),
       std::string::npos)
       << log;
+  expectEveryLineStamped(log);
 }
 
 // A start-up failure's text ends its line in the log, so that the next
@@ -342,16 +434,8 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   ASSERT_EQ(setUpLine("Service Varnolt runs as").substr(0, 35),
             "Service Varnolt runs as LocalSystem");
 
-  // The next version: the same programs under a higher version number.
-  std::string nextMsi = dir_.file("Varnolt-next.msi");
-  auto wixl = std::make_unique<ChildProcess>(
-      WIXL_PROGRAM,
-      std::vector<std::string>{
-          "-a", "x64", "-D", "Version=" VARNOLT_NEXT_VERSION, "-D",
-          "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
-          "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o", nextMsi, VARNOLT_WXS_FILE},
-      windowsBuildFile("packaging/windows/Varnolt"));
-  ASSERT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
+  std::string nextMsi;
+  ASSERT_NO_FATAL_FAILURE(nextMsi = buildNextMsi());
   ASSERT_NO_FATAL_FAILURE(install(servicePath(nextMsi)));
 
   EXPECT_EQ(awaitState("running"), "4 0 0");
@@ -370,6 +454,27 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
   EXPECT_EQ(readText(dataFolder() / "Varnolt.exe.config"), config);
   EXPECT_NE(readText(dataFolder() / "RECV.log").find("after"),
             std::string::npos);
+}
+
+// After an upgrade the older MSI names a product that is gone: it removes
+// nothing and fails, which /qn shows only in its status (1605,
+// ERROR_UNKNOWN_PRODUCT, on Windows; Wine's msiexec gives another). That the
+// upgrade carries the simulator's feature state over, Wine's installer does
+// not show: it installs the features of the command line only.
+TEST_F(WindowsInstallerTest, AfterAnUpgradeTheOlderMsiRemovesNothing) {
+  WineRun withSimulator = wine({"msiexec", "/i", msiOfThisBuild(),
+                                "ADDLOCAL=Service,DriverSimulator", "/qn"});
+  ASSERT_EQ(withSimulator.status, 0) << withSimulator.out << withSimulator.err;
+  ASSERT_TRUE(fs::exists(programFolder() / "driver_simulator.exe"));
+  std::string nextMsi = buildNextMsi();
+  ASSERT_NO_FATAL_FAILURE(install(servicePath(nextMsi)));
+
+  WineRun older = wine({"msiexec", "/x", msiOfThisBuild(), "/qn"});
+  EXPECT_NE(older.status, 0) << older.out << older.err;
+  EXPECT_TRUE(fs::exists(programFolder() / "Varnolt.exe"));
+  WineRun uninstall = wine({"msiexec", "/x", servicePath(nextMsi), "/qn"});
+  EXPECT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
+  EXPECT_FALSE(fs::exists(programFolder() / "Varnolt.exe"));
 }
 
 }  // namespace

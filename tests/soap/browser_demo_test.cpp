@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,7 +105,11 @@ class BrowserDemoTest : public ::testing::Test {
     std::vector<std::string> arguments = browserArguments(profile.path(), url);
     arguments.insert(arguments.end() - 1, browserOptions_.begin(),
                      browserOptions_.end());
-    ChildProcess browser(chromium_, arguments, profile.path());
+    // Through env, with the variables that a fixture sets.
+    arguments.insert(arguments.begin(), chromium_);
+    arguments.insert(arguments.begin(), browserEnvironment_.begin(),
+                     browserEnvironment_.end());
+    ChildProcess browser("/usr/bin/env", arguments, profile.path());
     EXPECT_EQ(browser.waitExit(std::chrono::seconds(100)), 0)
         << browser.output(Stream::kErr);
     return browser.output(Stream::kOut);
@@ -114,6 +119,7 @@ class BrowserDemoTest : public ::testing::Test {
   // the browser, set before SetUp().
   std::string listenerSettings_;
   std::vector<std::string> browserOptions_;
+  std::vector<std::string> browserEnvironment_;
   std::string chromium_;
   std::string python_;
   TempDir dir_;
@@ -153,6 +159,41 @@ TEST_F(BrowserHttpsDemoTest, PagePrintsThroughHttps) {
       "https://localhost:" + std::to_string(servicePort_) + "/");
   EXPECT_NE(readFile(dir_.file("RECV.log")).find("POST / HTTP/1.1\r\n"),
             std::string::npos);
+}
+
+// The same with the certificate that the service's --make-certificate made,
+// and a browser that trusts the shop authority the way the command says for
+// Linux browsers: in the user's NSS database, here in a home of its own.
+class MadeCertificateBrowserTest : public BrowserDemoTest {
+ protected:
+  void SetUp() override {
+    MadeCertificates made = makeCertificatesWithTheService(identity_, {});
+    listenerSettings_ = made.settings;
+    std::string database = "sql:" + home_.path() + "/.pki/nssdb";
+    std::filesystem::create_directories(home_.file(".pki/nssdb"));
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"-N", "-d", database, "--empty-password"},
+          std::vector<std::string>{"-A", "-d", database, "-n",
+                                   "Varnolt shop authority", "-t", "C,,", "-i",
+                                   made.files.authority}}) {
+      ChildProcess certutil(CERTUTIL_PROGRAM, arguments, home_.path());
+      ASSERT_EQ(certutil.waitExit(std::chrono::seconds(30)), 0)
+          << certutil.output(Stream::kErr);
+    }
+    browserEnvironment_ = {"HOME=" + home_.path()};
+    BrowserDemoTest::SetUp();
+  }
+
+  TempDir identity_;
+  TempDir home_;
+};
+
+// Without the authority the certificate is trusted by no one: the HTTPS
+// tests see curl, Python and Node refuse it. A headless browser's refusal
+// does not always end the page's fetch within its virtual time.
+TEST_F(MadeCertificateBrowserTest, PagePrintsThroughHttpsOnceTheShopIsTrusted) {
+  pageAfterPrintingTwoLines(
+      "https://localhost:" + std::to_string(servicePort_) + "/");
 }
 
 TEST_F(BrowserDemoTest, PageShowsWhatWentWrong) {

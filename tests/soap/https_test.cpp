@@ -330,6 +330,85 @@ class ManualTlsClient final {
 // The request's time holds a client that sends one TLS record a byte at a
 // time, each byte well within the receive time-out; the time starts after
 // the handshake.
+// The service with the certificate that its own --make-certificate made and
+// the configuration lines it showed: clients that trust the shop authority
+// as the command tells them print over HTTPS, and without it they refuse
+// the service.
+class MadeCertificateHttpsTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    made_ = makeCertificatesWithTheService(identity_, {"till1"});
+    startService({{kPrinter}}, made_.settings);
+    ASSERT_NE(startSimulator(kPrinter), nullptr);
+  }
+
+  // What a client, run through env with `variable` set, printed on standard
+  // output, or its error output after "failed: " when it failed.
+  std::string clientOutput(const std::string& variable,
+                           const std::vector<std::string>& command) {
+    std::vector<std::string> arguments = {variable};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    ChildProcess client("/usr/bin/env", arguments, dir().path());
+    if (client.waitExit(std::chrono::seconds(60)) != 0) {
+      return "failed: " + client.output(Stream::kErr);
+    }
+    return client.output(Stream::kOut);
+  }
+
+  std::string url() const {
+    return "https://localhost:" + std::to_string(port()) + "/";
+  }
+
+  TempDir identity_;
+  MadeCertificates made_;
+};
+
+TEST_F(MadeCertificateHttpsTest, CurlPythonAndNodeTrustingTheAuthorityPrint) {
+  const std::string envelope = printEnvelope("A\\nB", kPrinter);
+  const std::string python =
+      "import requests, sys\n"
+      "reply = requests.post(sys.argv[1], data=sys.argv[2].encode(),\n"
+      "    headers={'Content-Type': 'text/xml; charset=utf-8'}, timeout=20)\n"
+      "sys.stdout.write(reply.text)\n";
+  const std::string node =
+      "const request = require('https').request(process.argv[1],"
+      " {method: 'POST', headers: {'Content-Type': 'text/xml; charset=utf-8'}},"
+      " (reply) => { let text = ''; reply.setEncoding('utf8');"
+      " reply.on('data', (part) => { text += part; });"
+      " reply.on('end', () => process.stdout.write(text)); });"
+      "request.on('error', (error) => { console.error(error.message);"
+      " process.exit(1); });"
+      "request.end(process.argv[2]);";
+  const struct {
+    const char* name;
+    std::string trust;  // how the client is told to trust the authority
+    std::vector<std::string> command;
+  } clients[] = {
+      {"curl",
+       "CURL_CA_BUNDLE=" + made_.files.authority,
+       {CURL_PROGRAM, "--silent", "--show-error", "--max-time", "20",
+        "--header", "Content-Type: text/xml; charset=utf-8", "--data-binary",
+        envelope, url()}},
+      {"Python requests",
+       "REQUESTS_CA_BUNDLE=" + made_.files.authority,
+       {SYSTEM_PYTHON3, "-c", python, url(), envelope}},
+      {"Node",
+       "NODE_EXTRA_CA_CERTS=" + made_.files.authority,
+       {NODE_PROGRAM, "-e", node, url(), envelope}},
+  };
+  for (const auto& client : clients) {
+    SCOPED_TRACE(client.name);
+    std::string reply = clientOutput(client.trust, client.command);
+    EXPECT_TRUE(
+        std::regex_match(resultOf(reply), std::regex(R"(OK \d+\\nA\\nB)")))
+        << reply;
+    // The system's own authorities do not know the shop's.
+    EXPECT_EQ(clientOutput("VARNOLT_UNTRUSTED=1", client.command)
+                  .rfind("failed: ", 0),
+              0u);
+  }
+}
+
 TEST(HttpsLimitsTest, RecordTrickledPastTheRequestTimeIsClosedUnanswered) {
   TempDir identity;
   TestCertificates certificates = makeTestCertificates(identity);

@@ -4,11 +4,14 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
 #include "tests/support/child_process.h"
+#include "tests/support/service.h"
 #include "tests/support/service_system.h"
 
 namespace testing_support {
@@ -94,6 +97,33 @@ std::string tlsSettings(const TestCertificates& certificates) {
          servicePath(certificates.certificate) +
          "\"/>\n    <ServerKey value=\"" + servicePath(certificates.key) +
          "\"/>\n";
+}
+
+MadeCertificates makeCertificatesWithTheService(
+    const TempDir& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> arguments = {"--make-certificate", "--data-folder",
+                                        servicePath(dir.path())};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  auto command = startCommand(serviceCommand(), arguments, dir.path());
+  if (command->waitExit(std::chrono::seconds(60)) != 0) {
+    throw std::runtime_error("--make-certificate failed: " +
+                             command->output(Stream::kErr));
+  }
+  MadeCertificates made{
+      {dir.file("shop-ca.pem"), dir.file("till.pem"), dir.file("till.key")},
+      "",
+      command->output(Stream::kOut)};
+  made.output.erase(std::remove(made.output.begin(), made.output.end(), '\r'),
+                    made.output.end());
+  const std::string before = "beside ServerPort:\n";
+  std::size_t begin = made.output.find(before);
+  std::size_t end = made.output.find("or in appSettings:");
+  if (begin == std::string::npos || end == std::string::npos) {
+    throw std::runtime_error("no configuration lines: " + made.output);
+  }
+  begin += before.size();
+  made.settings = made.output.substr(begin, end - begin);
+  return made;
 }
 
 }  // namespace testing_support

@@ -44,6 +44,19 @@ std::string browserTrustOption(const TestCertificates& certificates);
 // The elements that give the Varnolt layout's listener `certificates`.
 std::string tlsSettings(const TestCertificates& certificates);
 
+// What `Varnolt --make-certificate` made with the data folder `dir` for
+// `names`: its files there, the elements that it showed for the Varnolt
+// layout, and all it wrote on standard output.
+struct MadeCertificates {
+  TestCertificates files;
+  std::string settings;
+  std::string output;
+};
+
+// Runs the service's command; throws, with its output, when it fails.
+MadeCertificates makeCertificatesWithTheService(
+    const TempDir& dir, const std::vector<std::string>& names);
+
 }  // namespace testing_support
 
 #endif  // TESTS_SUPPORT_TEST_CERTIFICATES_H_
