@@ -23,6 +23,12 @@ bool isAbandonedConnection(int error);
 // that has not got its address). Thread-safe; never fails.
 bool isAddressNotAvailable(int error);
 
+// True when `error`, a system error number from binding a socket, says that
+// another socket holds the address and port: another program, or a
+// connection of a process that has just ended and that the system keeps for
+// a while. Thread-safe; never fails.
+bool isAddressInUse(int error);
+
 }  // namespace platform
 
 #endif  // PLATFORM_ERROR_H_

@@ -13,4 +13,6 @@ bool isAbandonedConnection(int error) { return error == ECONNABORTED; }
 
 bool isAddressNotAvailable(int error) { return error == EADDRNOTAVAIL; }
 
+bool isAddressInUse(int error) { return error == EADDRINUSE; }
+
 }  // namespace platform

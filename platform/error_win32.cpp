@@ -1,5 +1,5 @@
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include "platform/error.h"
 
@@ -21,5 +21,9 @@ bool isAbandonedConnection(int error) {
 }
 
 bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
+
+// SO_EXCLUSIVEADDRUSE keeps the port from a new listener while a connection
+// of the old one lingers.
+bool isAddressInUse(int error) { return error == WSAEADDRINUSE; }
 
 }  // namespace platform
