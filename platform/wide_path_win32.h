@@ -14,6 +14,11 @@ namespace platform {
 // opened and a configuration in the ANSI code page keeps working.
 std::wstring widePath(const std::string& path);
 
+// The UTF-8 form of `text`, as the system's wide calls give it (a command
+// line, a folder the system names), for the service's narrow paths, which
+// widePath() turns back. Unpaired surrogates become U+FFFD.
+std::string utf8Text(const std::wstring& text);
+
 }  // namespace platform
 
 #endif  // PLATFORM_WIDE_PATH_WIN32_H_

@@ -228,7 +228,9 @@ TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {
       std::vector<std::string>{
           "-a", "x64", "-D", "Version=" VARNOLT_NEXT_VERSION, "-D",
           "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
-          "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o", nextMsi, VARNOLT_WXS_FILE},
+          "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-D", "IconFile=../Varnolt.ico",
+          "-D", "HelpLink=https://help.example/", "-D",
+          "AboutLink=https://about.example/", "-o", nextMsi, VARNOLT_WXS_FILE},
       windowsBuildFile("packaging/windows/Varnolt"));
   ASSERT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
   ASSERT_NO_FATAL_FAILURE(install(servicePath(nextMsi)));
