@@ -72,6 +72,27 @@ TEST(CommandLineTest, DataFolderHoldsTheConfigurationAndTheLogs) {
   EXPECT_FALSE(std::filesystem::exists(startedIn.file("RECV.log")));
 }
 
+// A folder named in letters outside the ANSI code page, as a till's folder
+// may be: on Windows the command line's UTF-16 arrives whole.
+TEST(CommandLineTest, DataFolderOfAnyNameHoldsTheConfigurationAndTheLogs) {
+  TempDir parent;
+  std::string folder = parent.file("Печать Café ΣΩ");
+  std::filesystem::create_directory(folder);
+  TempDir startedIn;
+  int port = freePort();
+  std::string config = multiInstanceConfig(port, {});
+  writeFile(folder + "/Varnolt.exe.config", config);
+  auto service =
+      startCommand(serviceCommand(), {"--data-folder=" + servicePath(folder)},
+                   startedIn.path());
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("x", 3)))),
+            "Bad Com: 003");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/RECV.log"));
+}
+
 TEST(CommandLineTest, DataFolderThatCannotBeEnteredEndsWithFailure) {
   TempDir startedIn;
   auto service =
