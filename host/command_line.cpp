@@ -47,7 +47,8 @@ const ValueOption* findValueOption(const char* word, const char** inlineValue) {
 
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
                                             std::string* error) {
-  CommandLine commandLine{ProgramAction::kServe, config::kConfigFileName, ""};
+  CommandLine commandLine{ProgramAction::kServe, config::kConfigFileName, "",
+                          false};
   for (int at = 1; at < argc; ++at) {
     const char* word = argv[at];
     if (std::strcmp(word, "--version") == 0) {
@@ -60,6 +61,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
     }
     if (std::strcmp(word, "--set-up-service") == 0) {
       commandLine.action = ProgramAction::kSetUpService;
+      continue;
+    }
+    if (std::strcmp(word, "--service") == 0) {
+      commandLine.asService = true;
       continue;
     }
     const char* value = nullptr;

@@ -21,12 +21,15 @@ struct CommandLine {
   // The folder that holds the configuration and the logs, from
   // --data-folder; empty when not given.
   std::string dataFolder;
+  // "--service": the system's service manager started the program as its
+  // service (the argument the service is installed with on Windows).
+  bool asService = false;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
 // decides; "-h" and "/?" ask for the help too. "--set-up-service" asks, in
-// place of serving, for what an installer has the program do. "--config PATH"
-// or
+// place of serving, for what an installer has the program do; "--service"
+// says that the service manager started it. "--config PATH" or
 // "--config=PATH" names the configuration file, "--data-folder DIR" or
 // "--data-folder=DIR" the data folder; a later one replaces an earlier one.
 // Returns nullopt with a message in `error` when such an option before any

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/connection.h"
+#include "host/listener_bind.h"
 #include "host/service.h"
 #include "host/service_host.h"
 #include "instances/shared_state.h"
@@ -45,6 +46,7 @@ void shutDown(Service& service, AcceptEnd end) {
 void requestStop() {
   instances::exchangesClosed.store(true);
   endAcceptWaits();
+  endBindWaits();
 }
 
 }  // namespace host

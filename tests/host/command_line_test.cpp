@@ -171,6 +171,27 @@ TEST(CommandLineParseTest, DataFolderComesFromTheOptionOrIsNone) {
   }
 }
 
+// The service is installed with --service; nothing else tells the program
+// that the service manager started it.
+TEST(CommandLineParseTest, ServiceModeComesFromItsArgumentOnly) {
+  static const struct {
+    std::vector<const char*> words;
+    bool asService;
+  } cases[] = {
+      {{}, false},
+      {{"--service"}, true},
+      {{"--data-folder", "D:\\Till", "--service"}, true},
+      {{"--services"}, false},
+      {{"--data-folder", "--service"}, false},
+  };
+  for (const auto& row : cases) {
+    std::string error;
+    std::optional<CommandLine> line = parse(row.words, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->asService, row.asService) << row.words.size();
+  }
+}
+
 TEST(CommandLineParseTest, OptionWithoutItsValueIsAnError) {
   static const struct {
     std::vector<const char*> words;
