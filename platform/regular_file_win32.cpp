@@ -38,13 +38,15 @@ bool isRegularFile(HANDLE file) {
 // program closes it, and Windows refuses every open meanwhile, in older
 // versions with ERROR_ACCESS_DENIED, which a file's rights give as well. So
 // that error counts only when not even the file's attributes can be opened,
-// which its rights do not refuse where its folder may be listed.
+// which its rights do not refuse where its folder may be listed. A
+// directory in a file's place, which the open refuses with the same error,
+// opens this way, so it stays refused, not busy.
 bool isPendingDeletion(const std::wstring& path, DWORD error) {
   if (error == ERROR_DELETE_PENDING) return true;
   if (error != ERROR_ACCESS_DENIED) return false;
-  HANDLE file =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return false;
