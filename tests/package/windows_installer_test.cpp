@@ -193,19 +193,21 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   std::string log = readText(dataFolder() / "Varnolt.log");
   EXPECT_NE(log.find("Socket connection successful"), std::string::npos) << log;
 
-  // The argument that tells the program it runs as the service.
+  // The argument that tells the program it runs as the service, after the
+  // program's path (which Wine's installer does not quote).
   std::string registered = serviceConfig();
-  EXPECT_NE(registered.find("Varnolt.exe --service\r\n"), std::string::npos)
+  EXPECT_NE(registered.find("\\Varnolt\\Varnolt.exe"), std::string::npos)
       << registered;
+  EXPECT_NE(registered.find(" --service\r\n"), std::string::npos) << registered;
 }
 
 // --set-up-service asks for the time of the stop at a shutdown and for
 // restarts after a failure. Wine's manager keeps the pre-shutdown time-out
-// and gives it back; the failure-actions flag it neither keeps nor gives
-// (QueryServiceConfig2 refuses that level with ERROR_INVALID_LEVEL), so the
-// flag is for a real till to show.
+// and gives it back; the failure-actions flag it neither takes nor gives
+// (ChangeServiceConfig2 refuses it, QueryServiceConfig2 refuses that level
+// with ERROR_INVALID_LEVEL), so the flag itself is for a real till to show.
 TEST_F(WindowsInstallerTest,
-       SetUpGivesTheShutdownTimeAndRestartsAfterFailures) {
+       SetUpAsksForTheShutdownTimeAndRestartsAfterFailures) {
   writeConfig(printerDir_, 10000);
   ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
   ASSERT_EQ(awaitState("running"), "4 0 0");
@@ -218,6 +220,13 @@ TEST_F(WindowsInstallerTest,
   EXPECT_NE(setUp.out.find("Service Varnolt has 40 s to stop at a shutdown"),
             std::string::npos)
       << setUp.out;
+  // Wine refuses the flag (ERROR_INVALID_PARAMETER), and the set-up says so
+  // and goes on: a service that is not restarted after a failure serves.
+  EXPECT_NE(
+      setUp.err.find("Unable to have service Varnolt restart after a failure. "
+                     "GLE=87"),
+      std::string::npos)
+      << setUp.err;
 }
 
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
