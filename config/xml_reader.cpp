@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_stream.h"
+
 namespace config {
 namespace {
 
@@ -27,7 +29,7 @@ constexpr std::size_t kSpareTerminators = 4;
 // lone CR made a LF. A file that cannot be opened is left to LoadFile(),
 // which reports it in its own words without parsing anything.
 bool loadWithSpareEnd(TiXmlDocument& document, const char* fileName) {
-  std::FILE* file = std::fopen(fileName, "rb");
+  std::FILE* file = platform::openFileStream(fileName, "rb");
   if (file == nullptr) {
     return document.LoadFile(fileName, TIXML_DEFAULT_ENCODING);
   }

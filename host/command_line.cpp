@@ -70,6 +70,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv,
       commandLine.action = ProgramAction::kMakeCertificate;
       continue;
     }
+    if (std::strcmp(word, "--service") == 0) {
+      commandLine.asService = true;
+      continue;
+    }
     const char* value = nullptr;
     const ValueOption* option = findValueOption(word, &value);
     if (option == nullptr) {

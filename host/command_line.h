@@ -40,12 +40,16 @@ struct CommandLine {
   // The words that are no option nor an option's value, in their order:
   // the till's names for --make-certificate, ignored otherwise.
   std::vector<std::string> names;
+  // "--service": the system's service manager started the program as its
+  // service (the argument the service is installed with on Windows).
+  bool asService = false;
 };
 
 // Reads `argv[1]` to `argv[argc - 1]`. The first of "--version" and "--help"
 // decides; "-h" and "/?" ask for the help too. "--set-up-service" asks, in
 // place of serving, for what an installer has the program do, and
-// "--make-certificate" for a till's certificate. "--config PATH" or
+// "--make-certificate" for a till's certificate; "--service" says that the
+// service manager started it. "--config PATH" or
 // "--config=PATH" names the configuration file, "--data-folder DIR" or
 // "--data-folder=DIR" the data folder, "--service-account ACCOUNT" the
 // service's account, "--ca-folder DIR" the shop authority's folder and

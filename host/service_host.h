@@ -22,13 +22,17 @@ class RunObserver {
   virtual void stopping(std::chrono::milliseconds grace) { (void)grace; }
   // The process ends with `status` as soon as this returns.
   virtual void ending(int status) { (void)status; }
-  // How long a configured serverAddress that is not this machine's is waited
-  // for at start: none for a console program, whose user sees the failure
-  // at once; longer for a service started at boot, perhaps before the
-  // network has its address.
-  virtual std::chrono::milliseconds addressWait() const {
+  // How long the bind is tried again at start while a configured
+  // serverAddress is not this machine's, or the port is still held by a
+  // connection of the last run: none for a console program, whose user sees
+  // the failure at once; longer for a service started at boot, perhaps
+  // before the network has its address, or restarted at once after a crash.
+  virtual std::chrono::milliseconds bindWait() const {
     return std::chrono::milliseconds(0);
   }
+  // The bind waits, for at most bindWait(): the service is to be taken as
+  // started, and a stop request ends the wait and the service.
+  virtual void waitingToBind() {}
 };
 
 // Runs the service with the settings of `commandLine`, telling `observer` its
@@ -49,7 +53,9 @@ class RunObserver {
 // late reply, a busy request file), and once every connection has ended, or
 // the stop's grace has passed, the shutdown runs and the process ends with
 // status 0. Before the accept loop runs, the stop takes effect as soon as it
-// would start. Thread-safe, any thread; asking again does nothing more.
+// would start; a wait of the start-up for the listener's address or port
+// ends at once, and with it the process, with status 0. Thread-safe, any
+// thread; asking again does nothing more.
 void requestStop();
 
 }  // namespace host

@@ -1,9 +1,9 @@
 // windows.h first: the others use its types.
 // clang-format off
 #include <windows.h>
-#include <tlhelp32.h>
 // clang-format on
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,22 +22,28 @@
 #include "platform/console_line.h"
 #include "platform/local_time.h"
 #include "platform/rotating_file.h"
+#include "platform/wide_path_win32.h"
 
 namespace host {
 namespace {
 
 // Where the console lines of the service go, in its data folder.
 constexpr char kLogFileName[] = "Varnolt.log";
-// How long a configured serverAddress that is not up yet is waited for at
-// start: at boot the network may get its address after the service starts.
-constexpr DWORD kAddressWaitMs = 60000;
+// How long the bind is tried again at start: at boot the network may get a
+// configured serverAddress after the service starts, and after a crash a
+// connection of the last run may hold the port for a while. The service
+// reports RUNNING while it waits, so the manager's start lock is not held.
+constexpr DWORD kBindWaitMs = 60000;
 // How long the manager should allow for the start-up before it takes the
 // service for hung: loading the configuration, opening each working
-// directory and binding the port, with the wait for its address.
-constexpr DWORD kStartWaitHintMs = kAddressWaitMs + 30000;
-// How long the manager should allow, beyond the calls' grace, for the
-// watchers to stop and the process to end.
-constexpr DWORD kStopMarginMs = 10000;
+// directory and binding the port.
+constexpr DWORD kStartWaitHintMs = 30000;
+// The service-specific exit codes of a service that ends for a failure:
+// before it served (the configuration, a working directory, the data
+// folder, the address or the port: what a console program ends with status
+// 1 for), and after (accepting failed, no memory for a connection).
+constexpr DWORD kStartUpFailureCode = 1;
+constexpr DWORD kRunTimeFailureCode = 2;
 
 // Tells the service control manager the state of the service. Called by the
 // service's own thread and by the control handler, which the manager runs on
@@ -50,19 +56,18 @@ class ServiceStatusReporter final : public RunObserver {
     return handle_ != nullptr;
   }
 
-  // `exitCode` is the service's own exit status: 0, or the status a console
-  // program would end with, given as a service-specific code.
-  void report(DWORD state, DWORD waitHintMs, int exitCode = 0) {
+  // `exitCode` is 0, or the service-specific code of a failure
+  // (kStartUpFailureCode, kRunTimeFailureCode).
+  void report(DWORD state, DWORD waitHintMs, DWORD exitCode = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
     status.dwControlsAccepted =
-        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN
-                                 : 0;
+        state == SERVICE_RUNNING ? kControlsAccepted : 0;
     status.dwWin32ExitCode =
         exitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
-    status.dwServiceSpecificExitCode = static_cast<DWORD>(exitCode);
+    status.dwServiceSpecificExitCode = exitCode;
     bool pending =
         state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
     status.dwCheckPoint = pending ? ++checkPoint_ : 0;
@@ -72,26 +77,36 @@ class ServiceStatusReporter final : public RunObserver {
     SetServiceStatus(handle_, &status);
   }
 
-  void serving() override { report(SERVICE_RUNNING, 0); }
+  void serving() override {
+    served_.store(true);
+    report(SERVICE_RUNNING, 0);
+  }
+
+  void waitingToBind() override { report(SERVICE_RUNNING, 0); }
 
   void stopping(std::chrono::milliseconds grace) override {
     report(SERVICE_STOP_PENDING,
            static_cast<DWORD>(grace.count()) + kStopMarginMs);
   }
 
+  // Every failure is a non-zero exit code, which the recovery actions
+  // answer (failureActionsOnNonCrashFailures, set up by --set-up-service).
   // The stop, or the failure with the last error text, is also written to
   // the Event Log, where an administrator looks first.
   void ending(int status) override {
+    DWORD code = status == 0      ? 0
+                 : served_.load() ? kRunTimeFailureCode
+                                  : kStartUpFailureCode;
     if (status == 0) {
       writeEvent(EventKind::kInformation,
                  std::string("The service ") + kServiceName + " has stopped.");
     } else {
       writeEvent(EventKind::kError,
                  std::string("The service ") + kServiceName +
-                     " has stopped with status " + std::to_string(status) +
-                     ": " + (lastError_ ? lastError_() : std::string()));
+                     " has stopped with status " + std::to_string(code) + ": " +
+                     (lastError_ ? lastError_() : std::string()));
     }
-    report(SERVICE_STOPPED, 0, status);
+    report(SERVICE_STOPPED, 0, code);
   }
 
   // Where ending() takes the last error text from.
@@ -99,14 +114,15 @@ class ServiceStatusReporter final : public RunObserver {
     lastError_ = std::move(lastError);
   }
 
-  std::chrono::milliseconds addressWait() const override {
-    return std::chrono::milliseconds(kAddressWaitMs);
+  std::chrono::milliseconds bindWait() const override {
+    return std::chrono::milliseconds(kBindWaitMs);
   }
 
  private:
   static DWORD WINAPI handleControl(DWORD control, DWORD, void*, void*) {
     switch (control) {
       case SERVICE_CONTROL_STOP:
+      case SERVICE_CONTROL_PRESHUTDOWN:
       case SERVICE_CONTROL_SHUTDOWN:
         // The serving thread reports STOP_PENDING within moments, once it has
         // closed the listener, so that a manager that sees it knows no
@@ -120,10 +136,21 @@ class ServiceStatusReporter final : public RunObserver {
     }
   }
 
+  // Stop; at a shutdown of Windows the pre-shutdown control, which comes
+  // before the shutdown's short limit and may take as long as
+  // --set-up-service has asked for, the stop's grace included; and the
+  // shutdown control, which then only asks again.
+  static constexpr DWORD kControlsAccepted = SERVICE_ACCEPT_STOP |
+                                             SERVICE_ACCEPT_PRESHUTDOWN |
+                                             SERVICE_ACCEPT_SHUTDOWN;
+
   std::mutex mutex_;
   SERVICE_STATUS_HANDLE handle_ = nullptr;
   DWORD checkPoint_ = 0;
   std::function<std::string()> lastError_;
+  // Whether the service has served: a failure after that is a run-time
+  // failure, one before it a start-up failure.
+  std::atomic<bool> served_{false};
 };
 
 // The process's command line, for the service's thread; set before the
@@ -136,11 +163,12 @@ CommandLine serviceCommandLine;
 // created here it inherits those of the folder it is in).
 bool enterDataFolder(const std::string& folder, bool create) {
   if (folder.empty()) return false;
-  if (create && !CreateDirectoryA(folder.c_str(), nullptr) &&
+  std::wstring wide = platform::widePath(folder);
+  if (create && !CreateDirectoryW(wide.c_str(), nullptr) &&
       GetLastError() != ERROR_ALREADY_EXISTS) {
     return false;
   }
-  return SetCurrentDirectoryA(folder.c_str()) != 0;
+  return SetCurrentDirectoryW(wide.c_str()) != 0;
 }
 
 // A service has no console: the lines of both its streams are appended to
@@ -227,43 +255,25 @@ void WINAPI serviceMain(DWORD count, char** arguments) {
   runService(serviceCommandLine, reporter);
 }
 
-// The system's record of process `id`; false when it has none.
-bool findProcess(HANDLE snapshot, DWORD id, PROCESSENTRY32* entry) {
-  entry->dwSize = sizeof *entry;
-  for (BOOL more = Process32First(snapshot, entry); more;
-       more = Process32Next(snapshot, entry)) {
-    if (entry->th32ProcessID == id) return true;
-  }
-  return false;
-}
-
-// True when the service control manager started this process: its parent is
-// services.exe. Asking the manager itself (the dispatcher's refusal) is no
-// test, since outside a service it may take seconds to refuse.
-bool startedByServiceManager() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32 entry;
-  bool started = findProcess(snapshot, GetCurrentProcessId(), &entry) &&
-                 findProcess(snapshot, entry.th32ParentProcessID, &entry) &&
-                 _stricmp(entry.szExeFile, "services.exe") == 0;
-  CloseHandle(snapshot);
-  return started;
-}
-
 }  // namespace
 
 void runUnderServiceManager(const CommandLine& commandLine) {
-  if (startedByServiceManager()) {
+  // The service is installed with --service: what started the process, a
+  // debugger or a wrapper included, does not matter.
+  if (commandLine.asService) {
     serviceCommandLine = commandLine;
     std::string name = kServiceName;
     SERVICE_TABLE_ENTRYA services[] = {{name.data(), serviceMain},
                                        {nullptr, nullptr}};
     // Returns once the service has ended, which runService() does by ending
     // the process itself, or when the manager does not take the process for
-    // one of its services.
-    BOOL dispatched = StartServiceCtrlDispatcherA(services);
-    std::_Exit(dispatched ? 0 : 1);
+    // one of its services, as when --service is given in a console.
+    if (StartServiceCtrlDispatcherA(services)) std::_Exit(0);
+    std::fprintf(stderr,
+                 "Unable to run as the service %s: --service is for the "
+                 "service control manager. GLE=%lu\n",
+                 kServiceName, GetLastError());
+    std::_Exit(1);
   }
 
   if (!commandLine.dataFolder.empty() &&
@@ -280,12 +290,13 @@ void runUnderServiceManager(const CommandLine& commandLine) {
 
 const char* serviceManagerHelp() {
   static const std::string help = std::string(R"(
-Started by the service control manager it runs as the Windows service
-"Varnolt": its data folder is %ProgramData%\Varnolt unless --data-folder
+Started by the service control manager with --service, as the installer
+installs it, it runs as the Windows service "Varnolt": its data folder is %ProgramData%\Varnolt unless --data-folder
 names another, its progress lines go to Varnolt.log there, a start-up failure
-stops the service with its exit status as the service-specific exit code, and
-the stop and shutdown controls stop it in order. Started from a console it
-runs as a console program, which Ctrl+C or closing the window ends at once.
+stops the service with service-specific exit code 1 and a failure while it
+serves with 2, and the stop, pre-shutdown and shutdown controls stop it in
+order. Started from a console it runs as a console program, which Ctrl+C or
+closing the window ends at once.
 )") + kOrderlyStopHelp + R"(
   --set-up-service   as the installer does once the service "Varnolt"
                      exists: makes the data folder private to SYSTEM,
@@ -294,8 +305,9 @@ runs as a console program, which Ctrl+C or closing the window ends at once.
                      the program's folder to changes by users, registers
                      the event source, has the service run as
                      NT SERVICE\Varnolt, lets that account change the files
-                     of each configured working directory and sets the
-                     service to restart after a crash; its steps go to
+                     of each configured working directory, sets the service
+                     to restart after a crash or a failure and gives it the
+                     time of its stop at a shutdown; its steps go to
                      setup.log in the data folder
   --service-account ACCOUNT
                      with --set-up-service: "virtual" (NT SERVICE\Varnolt,
@@ -304,6 +316,8 @@ runs as a console program, which Ctrl+C or closing the window ends at once.
                      set-ups, an upgrade's, keep the choice
   --trust-ca FILE    with --set-up-service: adds the certificate authority
                      in FILE (shop-ca.pem) to the machine's trusted roots
+  --service          runs as the Windows service, as the service control
+                     manager starts it
 )";
   return help.c_str();
 }

@@ -49,6 +49,11 @@ constexpr DWORD kServiceAppearanceLimitMs = 30000;
 constexpr DWORD kRestartDelayMs = 60000;
 constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
 
+// How long Windows waits at its shutdown for the service to stop, from the
+// pre-shutdown control: the stop's grace and its margin. Past it, or past a
+// longer stopGracePeriod, Windows ends the service.
+constexpr DWORD kPreshutdownTimeoutMs = kDefaultStopGraceMs + kStopMarginMs;
+
 std::string errorText(DWORD error) { return "GLE=" + std::to_string(error); }
 
 // The configuration file's rights: administrators change it, the service
@@ -66,7 +71,7 @@ ServiceAccount storedServiceAccount() {
   ServiceAccount account = ServiceAccount::kVirtual;
   if (RegGetValueW(HKEY_LOCAL_MACHINE, kSettingsKey, kAccountValue,
                    RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS) {
-    parseServiceAccount(platform::utf8Path(text), &account);
+    parseServiceAccount(platform::utf8Text(text), &account);
   }
   return account;
 }
@@ -127,7 +132,7 @@ int prepareConfiguration(const std::string& folder, const std::wstring& sid,
     log.step("Configuration " + config + " kept");
   } else {
     log.failure("Unable to write " + config + " from " +
-                platform::utf8Path(example) + ". " + errorText(GetLastError()));
+                platform::utf8Text(example) + ". " + errorText(GetLastError()));
     return kConfigurationFailed;
   }
   DWORD error = setProtectedRights(wideConfig, configurationRights(sid));
@@ -146,11 +151,11 @@ int protectProgramFolder(SetUpLog& log) {
   DWORD error = setProtectedRights(folder, kProgramFolderRights);
   if (error != ERROR_SUCCESS) {
     log.failure("Unable to set the access rights of the program's folder " +
-                platform::utf8Path(folder) + ". " + errorText(error));
+                platform::utf8Text(folder) + ". " + errorText(error));
     return kProgramFolderFailed;
   }
   log.step(
-      "Program folder " + platform::utf8Path(folder) +
+      "Program folder " + platform::utf8Text(folder) +
       ": changed only by SYSTEM and administrators, users read and run it");
   return kSetUpDone;
 }
@@ -218,7 +223,9 @@ int setAccount(SC_HANDLE service, ServiceAccount account, SetUpLog& log) {
   return kSetUpDone;
 }
 
-// Restart after a crash. Returns the system's error code, 0 on success.
+// Restart after a crash, and after a failure once the failure-actions flag
+// is set; past the last action the manager repeats that one. Returns the
+// system's error code, 0 on success.
 DWORD setRecoveryActions(SC_HANDLE service) {
   SC_ACTION restart[3] = {{SC_ACTION_RESTART, kRestartDelayMs},
                           {SC_ACTION_RESTART, kRestartDelayMs},
@@ -232,6 +239,37 @@ DWORD setRecoveryActions(SC_HANDLE service) {
     return GetLastError();
   }
   return ERROR_SUCCESS;
+}
+
+// What the service does at a failure and at a shutdown of Windows. A service
+// without them still serves, so their failures are only said.
+void setStopAndFailureHandling(SC_HANDLE service, SetUpLog& log) {
+  // The recovery actions then answer a stop with a failure's exit code as
+  // they answer a crash; without it a service that ends for a failure stays
+  // down.
+  SERVICE_FAILURE_ACTIONS_FLAG flag{};
+  flag.fFailureActionsOnNonCrashFailures = TRUE;
+  if (ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG,
+                            &flag)) {
+    log.step(std::string("Service ") + kServiceName +
+             " restarts after a failure as after a crash");
+  } else {
+    log.warning(std::string("Unable to have service ") + kServiceName +
+                " restart after a failure. " + errorText(GetLastError()));
+  }
+  // The pre-shutdown control comes before the shutdown's short limit, which
+  // the shutdown control alone would leave the stop (about 5 to 20 s).
+  SERVICE_PRESHUTDOWN_INFO preshutdown{};
+  preshutdown.dwPreshutdownTimeout = kPreshutdownTimeoutMs;
+  if (ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO,
+                            &preshutdown)) {
+    log.step(std::string("Service ") + kServiceName + " has " +
+             std::to_string(kPreshutdownTimeoutMs / 1000) +
+             " s to stop at a shutdown");
+  } else {
+    log.warning(std::string("Unable to set the shutdown time of service ") +
+                kServiceName + ". " + errorText(GetLastError()));
+  }
 }
 
 // The service's account and, since a service that restarts by hand only
@@ -264,6 +302,7 @@ int configureService(ServiceAccount account, SetUpLog& log) {
     log.warning(std::string("Unable to set the recovery actions of service ") +
                 kServiceName + ". " + errorText(error));
   }
+  setStopAndFailureHandling(service, log);
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
   return status;

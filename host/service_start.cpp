@@ -1,16 +1,14 @@
 #include "host/service_start.h"
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/xml_reader.h"
 #include "host/accept_loop.h"
 #include "host/access_warnings.h"
+#include "host/listener_bind.h"
 #include "host/openssl_setup.h"
 #include "host/service.h"
 #include "host/service_host.h"
@@ -19,10 +17,8 @@
 #include "host/tls_listener.h"
 #include "instances/link_runtime.h"
 #include "instances/shared_state.h"
-#include "platform/address_changes.h"
 #include "platform/broken_pipe.h"
 #include "platform/console_line.h"
-#include "platform/error.h"
 #include "platform/event.h"
 #include "platform/process_limits.h"
 #include "platform/socket_address.h"
@@ -36,8 +32,6 @@
 
 namespace host {
 namespace {
-
-constexpr int kListenBacklog = 100;
 
 // A start-up step's failure, raised as an exception with its full message
 // text: the text without a line end, then status 1.
@@ -84,44 +78,6 @@ void reportKeyJournal(const exchange::JournalLoad& loaded) {
 // Once a link has started: its working directory holds every receipt.
 void warnOthersMayRead(const instances::DriverInstance& instance) {
   warnIfOthersMayRead(instance.workingDir);
-}
-
-// Binds the listener. A configured address that is not this machine's may
-// only not be up yet: for as long as the manager's addressWait() allows, the
-// bind is tried again each time the machine's addresses change.
-SOAP_SOCKET bindListener(Service& service, const char* address, int port) {
-  soap& listener = service.listener;
-  std::chrono::milliseconds wait = service.observer.addressWait();
-  std::unique_ptr<platform::AddressChanges> changes;
-  int error = 0;
-  // Followed before the first try, so that no change between a failed try
-  // and the wait goes unseen. Without it a failure is final.
-  if (address != nullptr && wait.count() > 0) {
-    changes = platform::AddressChanges::follow(&error);
-  }
-  auto deadline = std::chrono::steady_clock::now() + wait;
-  bool said = false;
-  for (;;) {
-    SOAP_SOCKET master = soap_bind(&listener, address, port, kListenBacklog);
-    if (soap_valid_socket(master) || changes == nullptr ||
-        !platform::isAddressNotAvailable(listener.errnum)) {
-      return master;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return master;
-    if (!said) {
-      std::fprintf(stderr,
-                   "Address %s is not this machine's yet; waiting up to %lld "
-                   "ms for it\n",
-                   address, static_cast<long long>(wait.count()));
-      said = true;
-    }
-    if (changes->waitForChange(static_cast<uint32_t>(left.count())).outcome ==
-        platform::WaitOutcome::kFailed) {
-      return master;
-    }
-  }
 }
 
 // Tells on the console how the service is exposed, with the address and
@@ -225,7 +181,14 @@ void openListener(Service& service) {
   // No address binds every interface.
   const char* address =
       access.serverAddress.empty() ? nullptr : access.serverAddress.c_str();
-  SOAP_SOCKET master = bindListener(service, address, settings.serverPort);
+  bool stopped = false;
+  SOAP_SOCKET master =
+      bindListener(service, address, settings.serverPort, &stopped);
+  // Nothing was served yet, so nothing is left to wait for.
+  if (stopped) {
+    platform::writeConsoleErrorText("Stopped\n");
+    endProcess(service, 0);
+  }
   if (!soap_valid_socket(master)) {
     soapbinding::trace(&listener, "Could not bind to host");
     // The console is where a user looks first to see why the service ended.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/connection.h"
+#include "host/listener_bind.h"
 #include "host/service.h"
 #include "host/service_host.h"
 #include "platform/console_line.h"
@@ -49,6 +50,9 @@ platform::Event& serviceStop() {
 
 bool stopRequested() { return serviceStop().isSet(); }
 
-void requestStop() { serviceStop().set(); }
+void requestStop() {
+  serviceStop().set();
+  endBindWaits();
+}
 
 }  // namespace host

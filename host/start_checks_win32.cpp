@@ -20,7 +20,7 @@ std::string programFolderWarning() {
   }
   return "Warning: users other than administrators can change the program's "
          "folder " +
-         platform::utf8Path(folder) +
+         platform::utf8Text(folder) +
          ", and so the program that runs as this service. Install it in "
          "C:\\Program Files\\Varnolt, or run Varnolt.exe --set-up-service.";
 }

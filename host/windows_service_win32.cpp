@@ -6,6 +6,8 @@
 
 #include "host/windows_service_win32.h"
 
+#include "platform/wide_path_win32.h"
+
 namespace host {
 namespace {
 
@@ -17,12 +19,12 @@ constexpr char kDataFolderName[] = "Varnolt";
 
 std::string serviceDataFolder(const CommandLine& commandLine) {
   if (!commandLine.dataFolder.empty()) return commandLine.dataFolder;
-  char programData[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr,
+  wchar_t programData[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr,
                        SHGFP_TYPE_CURRENT, programData) != S_OK) {
     return "";
   }
-  return std::string(programData) + "\\" + kDataFolderName;
+  return platform::utf8Text(programData) + "\\" + kDataFolderName;
 }
 
 std::wstring programPath() {

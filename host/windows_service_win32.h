@@ -1,6 +1,6 @@
 // What the Windows service's control (service_manager_win32.cpp) and its
-// set-up (service_set_up_win32.cpp) share: the name it is installed under
-// and its data folder. Thread-safe.
+// set-up (service_set_up_win32.cpp) share: the name it is installed under,
+// its data folder and the time its stop takes. Thread-safe.
 #ifndef HOST_WINDOWS_SERVICE_WIN32_H_
 #define HOST_WINDOWS_SERVICE_WIN32_H_
 
@@ -13,6 +13,12 @@ namespace host {
 // The name a service control manager knows the service by when it gives
 // none; an installed service is told its own.
 constexpr char kServiceName[] = "Varnolt";
+
+// How long the manager should allow a stop beyond the calls' grace, for the
+// watchers to stop and the process to end.
+constexpr unsigned long kStopMarginMs = 10000;
+// The grace of a stop when the configuration sets none (stopGracePeriod).
+constexpr unsigned long kDefaultStopGraceMs = 30000;
 
 // The data folder of the service: the one `commandLine` names, or else
 // ProgramData's Varnolt folder. Empty when it names none and the system does

@@ -1,6 +1,7 @@
 // Following the changes of this machine's network addresses, so that a wait
 // for an address that is not up yet sleeps until the addresses change
-// instead of trying again and again. One thread uses an object.
+// instead of trying again and again. One thread uses an object; any thread
+// may wake() it.
 #ifndef PLATFORM_ADDRESS_CHANGES_H_
 #define PLATFORM_ADDRESS_CHANGES_H_
 
@@ -26,7 +27,12 @@ class AddressChanges final {
   // follow() or the last wait that saw a change, or until `timeoutMs` passes,
   // measured on a steady clock. Returns kSignalled after a change,
   // kTimedOut, or kFailed with the system's error number.
+  // wake() ends the wait at once, as a change does.
   WaitResult waitForChange(uint32_t timeoutMs);
+
+  // Ends the wait in progress and every later one at once, with kSignalled.
+  // Thread-safe: the one thread of the object may be waiting meanwhile.
+  void wake();
 
   struct Impl;
 

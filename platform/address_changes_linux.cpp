@@ -1,6 +1,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 namespace platform {
 
 // A route netlink socket that receives the kernel's messages on added and
-// removed addresses.
+// removed addresses, and an eventfd that wake() makes readable for good.
 struct AddressChanges::Impl {
   int socket = -1;
+  int woken = -1;
   ~Impl() {
     if (socket >= 0) close(socket);
+    if (woken >= 0) close(woken);
   }
 };
 
@@ -38,6 +41,11 @@ std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
     *error = errno;
     return nullptr;
   }
+  impl->woken = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (impl->woken < 0) {
+    *error = errno;
+    return nullptr;
+  }
   return std::unique_ptr<AddressChanges>(new AddressChanges(std::move(impl)));
 }
 
@@ -49,11 +57,13 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - Clock::now());
     if (left.count() < 0) return {WaitOutcome::kTimedOut, 0};
-    pollfd wait{impl_->socket, POLLIN, 0};
-    int ready = poll(&wait, 1, static_cast<int>(left.count()));
+    pollfd waits[] = {{impl_->socket, POLLIN, 0}, {impl_->woken, POLLIN, 0}};
+    int ready = poll(waits, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return {WaitOutcome::kFailed, errno};
     if (ready == 0) return {WaitOutcome::kTimedOut, 0};
+    // The counter is never read, so a woken object stays woken.
+    if (waits[1].revents != 0) return {WaitOutcome::kSignalled, 0};
     // Every message is a change; they are read away so that the next wait
     // sleeps until the next one.
     char messages[8192];
@@ -61,6 +71,13 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
     }
     return {WaitOutcome::kSignalled, 0};
   }
+}
+
+void AddressChanges::wake() {
+  // Adding to the counter fails only when it would overflow, and it is
+  // readable by then.
+  uint64_t one = 1;
+  (void)!write(impl_->woken, &one, sizeof one);
 }
 
 }  // namespace platform

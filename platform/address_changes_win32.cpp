@@ -6,9 +6,11 @@
 
 namespace platform {
 
-// One NotifyAddrChange() request in flight, completing on `changed`.
+// One NotifyAddrChange() request in flight, completing on `changed`; and
+// `woken`, a manual-reset event that wake() sets for good.
 struct AddressChanges::Impl {
   HANDLE changed = nullptr;
+  HANDLE woken = nullptr;
   OVERLAPPED overlapped{};
   HANDLE notification = nullptr;
   ~Impl() {
@@ -16,6 +18,7 @@ struct AddressChanges::Impl {
       CancelIPChangeNotify(&overlapped);
       CloseHandle(changed);
     }
+    if (woken != nullptr) CloseHandle(woken);
   }
   // Asks for the next change. Returns 0 or the system's error code.
   DWORD arm() {
@@ -34,7 +37,8 @@ AddressChanges::~AddressChanges() = default;
 std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
   auto impl = std::make_unique<Impl>();
   impl->changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (impl->changed == nullptr) {
+  impl->woken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (impl->changed == nullptr || impl->woken == nullptr) {
     *error = static_cast<int>(GetLastError());
     return nullptr;
   }
@@ -46,9 +50,12 @@ std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
 }
 
 WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
-  switch (WaitForSingleObject(impl_->changed, timeoutMs)) {
+  HANDLE events[] = {impl_->changed, impl_->woken};
+  switch (WaitForMultipleObjects(2, events, FALSE, timeoutMs)) {
     case WAIT_OBJECT_0:
       break;
+    case WAIT_OBJECT_0 + 1:
+      return {WaitOutcome::kSignalled, 0};
     case WAIT_TIMEOUT:
       return {WaitOutcome::kTimedOut, 0};
     default:
@@ -60,5 +67,7 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
   }
   return {WaitOutcome::kSignalled, 0};
 }
+
+void AddressChanges::wake() { SetEvent(impl_->woken); }
 
 }  // namespace platform

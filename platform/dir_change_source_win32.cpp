@@ -34,8 +34,12 @@ class WindowsHandle final {
 constexpr DWORD kNotifyFilter =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
-// The records of one read; the system holds further changes until the next.
-constexpr DWORD kReadBufferSize = 4096;
+// The records of one read; the system holds further changes until the next,
+// as many as fit a buffer of this size, and reports an overflow past it.
+// 64 KB is the most a read on a network share may take, and holds some
+// 2,000 records of exchange file names, so that a driver's burst of files,
+// or a program that fills the folder, does not overflow it.
+constexpr DWORD kReadBufferSize = 64 * 1024;
 
 bool translate(DWORD systemAction, ChangeAction* action) {
   switch (systemAction) {

@@ -26,8 +26,9 @@ bool isAbandonedConnection(int error);
 bool isAddressNotAvailable(int error);
 
 // True when `error`, a system error number from binding a socket, says that
-// another socket, most likely another program's, already holds the address
-// and port. On Windows that includes a refusal as access denied, its answer
+// another socket holds the address and port: another program, or a
+// connection of a process that has just ended and that the system keeps for
+// a while. On Windows that includes a refusal as access denied, its answer
 // for a port held exclusively. Thread-safe; never fails.
 bool isAddressInUse(int error);
 

@@ -22,8 +22,9 @@ bool isAbandonedConnection(int error) {
 
 bool isAddressNotAvailable(int error) { return error == WSAEADDRNOTAVAIL; }
 
-// A port that another socket holds for itself alone (SO_EXCLUSIVEADDRUSE,
-// which this service sets too) may be refused as access denied instead, as
+// SO_EXCLUSIVEADDRUSE keeps the port from a new listener while a connection
+// of the old one lingers. A port that another socket holds for itself alone
+// may be refused as access denied instead, as
 // Microsoft's table of shared transport addresses gives it and as Wine
 // does for any such port.
 bool isAddressInUse(int error) {

@@ -32,18 +32,45 @@ bool isRegularFile(HANDLE file) {
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
+// True when a file whose open was refused for `error` is only about to go: a
+// file that another program has deleted while it still holds it open (an
+// installer, a driver replacing its reply) stays in its folder until that
+// program closes it, and Windows refuses every open meanwhile, in older
+// versions with ERROR_ACCESS_DENIED, which a file's rights give as well. So
+// that error counts only when not even the file's attributes can be opened,
+// which its rights do not refuse where its folder may be listed. A
+// directory in a file's place, which the open refuses with the same error,
+// opens this way, so it stays refused, not busy.
+bool isPendingDeletion(const std::wstring& path, DWORD error) {
+  if (error == ERROR_DELETE_PENDING) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  HANDLE file = CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  DWORD attributesError = GetLastError();
+  return attributesError == ERROR_ACCESS_DENIED ||
+         attributesError == ERROR_DELETE_PENDING;
+}
+
 // Opens the file that `path` names itself, never what a reparse point in its
 // last name leads to; anything but a regular file is refused. Device names
 // open without blocking and are refused by their type.
 // *busy tells whether a failed open met another program's hold on the file
-// (a sharing or lock violation), which may end.
+// (a sharing or lock violation) or a file pending deletion, either of which
+// may end.
 intptr_t openRegularFile(const std::string& path, DWORD access, DWORD share,
                          DWORD disposition, bool* busy) {
+  std::wstring widePathName = widePath(path);
   HANDLE file = CreateFileW(
-      widePath(path).c_str(), access, share, nullptr, disposition,
+      widePathName.c_str(), access, share, nullptr, disposition,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+          isPendingDeletion(widePathName, error);
   if (file != INVALID_HANDLE_VALUE && !isRegularFile(file)) {
     CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
@@ -125,7 +152,7 @@ bool RegularFile::readAll(std::string* bytes) {
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(),
+  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

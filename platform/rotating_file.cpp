@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "platform/file_stream.h"
 #include "platform/log_file.h"
+#include "platform/text_file.h"
 
 namespace platform {
 namespace {
@@ -69,13 +71,13 @@ void RotatingFile::rotate() {
   file_ = nullptr;
   int kept = limits_.keptFiles;
   if (kept <= 1) {
-    std::remove(name_.c_str());
+    removeFile(name_);
   } else {
-    std::remove(numbered(kept - 1).c_str());
+    removeFile(numbered(kept - 1));
     for (int number = kept - 2; number >= 1; --number) {
-      std::rename(numbered(number).c_str(), numbered(number + 1).c_str());
+      renameFile(numbered(number), numbered(number + 1));
     }
-    std::rename(name_.c_str(), numbered(1).c_str());
+    renameFile(name_, numbered(1));
   }
   file_ = openLogFile(name_.c_str(), mode_);
   if (file_ == nullptr) return;

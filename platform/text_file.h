@@ -51,9 +51,10 @@ class TextWriteStream final {
 
   // True when the last open failed only because another program holds the
   // file so that it cannot be opened now: on Windows a sharing or lock
-  // violation, as while an anti-virus, backup or indexing program reads it.
-  // Such a failure leaves the stream out of error, and the open may be
-  // tried again. Never on other systems.
+  // violation, as while an anti-virus, backup or indexing program reads it,
+  // or a file deleted while another program still holds it open, which
+  // goes once that program closes it. Such a failure leaves the stream out of
+  // error, and the open may be tried again. Never on other systems.
   bool busy() const;
 
   struct Impl;
@@ -75,7 +76,8 @@ enum class ReadOutcome { kRead, kBusy, kFailed };
 // holds CAP_LEASE, and where it cannot tell the file is read. On Windows
 // kBusy also while another program holds the file in any way that excludes
 // a reader sharing no writing (a sharing or lock violation, as from an
-// anti-virus, backup or indexing program), and while the read lasts others
+// anti-virus, backup or indexing program) and while the file is deleted but
+// still held open by another program; and while the read lasts others
 // cannot open the file for writing. kFailed as readTextFile() fails.
 ReadOutcome readFinishedTextFile(const std::string& path, std::string* text);
 

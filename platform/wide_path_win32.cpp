@@ -25,15 +25,16 @@ std::wstring widePath(const std::string& path) {
   return wide;
 }
 
-std::string utf8Path(const std::wstring& path) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0,
+std::string utf8Text(const std::wstring& text) {
+  if (text.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0,
                                  nullptr, nullptr);
-  if (size <= 1) return "";
-  std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, bytes.data(), size, nullptr,
-                      nullptr);
-  bytes.pop_back();
-  return bytes;
+  if (size <= 0) return {};
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      narrow.data(), size, nullptr, nullptr);
+  return narrow;
 }
 
 }  // namespace platform

@@ -14,9 +14,10 @@ namespace platform {
 // opened and a configuration in the ANSI code page keeps working.
 std::wstring widePath(const std::string& path);
 
-// `path` in UTF-8, for a line of text: the inverse of widePath() for a
-// well-formed UTF-16 path.
-std::string utf8Path(const std::wstring& path);
+// The UTF-8 form of `text`, as the system's wide calls give it (a command
+// line, a folder the system names), for the service's narrow paths, which
+// widePath() turns back. Unpaired surrogates become U+FFFD.
+std::string utf8Text(const std::wstring& text);
 
 }  // namespace platform
 

@@ -4,6 +4,7 @@
 #include "platform/console_line.h"
 #include "platform/event.h"
 #include "platform/path.h"
+#include "platform/text_file.h"
 
 namespace watch {
 namespace {
@@ -59,6 +60,21 @@ void handleChange(const instances::DirectoryWatch& directoryWatch,
   if (record.action == platform::ChangeAction::kAdded) {
     instance->runtime->lastAnswer.recordNow();
     instance->runtime->fileEvent.set();
+  }
+}
+
+void handleLostChanges(const instances::DirectoryWatch& directoryWatch) {
+  instances::DriverInstance* instance =
+      directoryWatch.table->find(directoryWatch.comPort);
+  if (instance == nullptr) return;
+  platform::writeConsoleLine("Changes lost in " + instance->workingDir +
+                             "; looking for the reply files");
+  instance->runtime->replyWritten.set();
+  for (const std::string& name : instance->runtime->watchedNames) {
+    if (platform::fileExists(platform::joinPath(instance->workingDir, name))) {
+      instance->runtime->fileEvent.set();
+      return;
+    }
   }
 }
 

@@ -32,6 +32,16 @@ bool isWatchedName(const std::vector<std::string>& watchedNames,
 void handleChange(const instances::DirectoryWatch& directoryWatch,
                   const platform::ChangeRecord& record);
 
+// Handles a batch that lost its changes (the system's store of them
+// overflowed, as many files changed at once): writes a line that says so,
+// and for each watched name of the link that exists in the directory now,
+// sets the link's fileEvent, as its addition would have, so that a reply
+// whose record was lost still ends its call. Nothing is set while no
+// watched file exists: a print call woken takes the event for a reply.
+// The link's replyWritten is set, as a lost write may have been among them.
+// REQUIRES: the table of `directoryWatch` holds its port.
+void handleLostChanges(const instances::DirectoryWatch& directoryWatch);
+
 }  // namespace watch
 
 #endif  // WATCH_NOTIFICATION_HANDLER_H_

@@ -26,6 +26,8 @@ void followChanges(platform::DirChangeSource& source) {
       platform::writeErrorLine(batch.error);
       return;
     }
+    // Only a batch whose changes were lost comes empty.
+    if (batch.records.empty()) handleLostChanges(directoryWatch);
     for (const platform::ChangeRecord& record : batch.records) {
       handleChange(directoryWatch, record);
     }

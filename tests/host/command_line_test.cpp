@@ -72,6 +72,27 @@ TEST(CommandLineTest, DataFolderHoldsTheConfigurationAndTheLogs) {
   EXPECT_FALSE(std::filesystem::exists(startedIn.file("RECV.log")));
 }
 
+// A folder named in letters outside the ANSI code page, as a till's folder
+// may be: on Windows the command line's UTF-16 arrives whole.
+TEST(CommandLineTest, DataFolderOfAnyNameHoldsTheConfigurationAndTheLogs) {
+  TempDir parent;
+  std::string folder = parent.file("Печать Café ΣΩ");
+  std::filesystem::create_directory(folder);
+  TempDir startedIn;
+  int port = freePort();
+  std::string config = multiInstanceConfig(port, {});
+  writeFile(folder + "/Varnolt.exe.config", config);
+  auto service =
+      startCommand(serviceCommand(), {"--data-folder=" + servicePath(folder)},
+                   startedIn.path());
+  ASSERT_TRUE(service->waitFor(Stream::kErr, "Socket connection successful"))
+      << service->output(Stream::kErr);
+
+  EXPECT_EQ(resultOf(roundTrip(port, httpPost(printEnvelope("x", 3)))),
+            "Bad Com: 003");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/RECV.log"));
+}
+
 TEST(CommandLineTest, DataFolderThatCannotBeEnteredEndsWithFailure) {
   TempDir startedIn;
   auto service =
@@ -165,6 +186,27 @@ TEST(CommandLineParseTest, ServiceAccountComesFromTheOptionOrIsNone) {
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(line->action, ProgramAction::kSetUpService);
     EXPECT_EQ(line->serviceAccount, row.account) << row.words.size();
+  }
+}
+
+// The service is installed with --service; nothing else tells the program
+// that the service manager started it.
+TEST(CommandLineParseTest, ServiceModeComesFromItsArgumentOnly) {
+  static const struct {
+    std::vector<const char*> words;
+    bool asService;
+  } cases[] = {
+      {{}, false},
+      {{"--service"}, true},
+      {{"--data-folder", "D:\\Till", "--service"}, true},
+      {{"--services"}, false},
+      {{"--data-folder", "--service"}, false},
+  };
+  for (const auto& row : cases) {
+    std::string error;
+    std::optional<CommandLine> line = parse(row.words, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->asService, row.asService) << row.words.size();
   }
 }
 

@@ -4,11 +4,16 @@
 // driver simulator answers for the printer. The tests share the Wine
 // prefix's one service, so CTest runs them one at a time; each starts and
 // ends with nothing installed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -90,6 +96,59 @@ std::string readText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// Whether the service's log shows `text` within `limit`. The log is a file
+// that tells no one of its growth, so it is read again every tenth of a
+// second.
+bool logShows(const std::string& text,
+              std::chrono::seconds limit = std::chrono::seconds(60)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    if (readText(dataFolder() / "Varnolt.log").find(text) !=
+        std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// What the service manager holds of the service: service_config.exe's
+// lines, or the helper's failure.
+std::string serviceConfig() {
+  WineRun run = wine(
+      {servicePath(windowsBuildFile("tests/service_config.exe")), "Varnolt"});
+  return run.status == 0 ? run.out : "failed: " + run.err;
+}
+
+// A listener of another program on 127.0.0.1:`port`, as a connection of the
+// service's last run holds the port, until release().
+class PortHolder final {
+ public:
+  explicit PortHolder(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    held_ =
+        fd_ >= 0 &&
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(fd_, 1) == 0;
+  }
+  ~PortHolder() { release(); }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+
+  bool held() const { return held_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 class WindowsInstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,11 +205,13 @@ class WindowsInstallerTest : public ::testing::Test {
     std::string nextMsi = dir_.file("Varnolt-next.msi");
     auto wixl = std::make_unique<ChildProcess>(
         WIXL_PROGRAM,
-        std::vector<std::string>{"-a", "x64", "-D",
-                                 "Version=" VARNOLT_NEXT_VERSION, "-D",
-                                 "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
-                                 "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-o",
-                                 nextMsi, VARNOLT_WXS_FILE},
+        std::vector<std::string>{
+            "-a", "x64", "-D", "Version=" VARNOLT_NEXT_VERSION, "-D",
+            "ProductCode=" VARNOLT_NEXT_PRODUCT_CODE, "-D",
+            "UpgradeCode=" VARNOLT_UPGRADE_CODE, "-D",
+            "IconFile=../Varnolt.ico", "-D", "HelpLink=https://help.example/",
+            "-D", "AboutLink=https://about.example/", "-o", nextMsi,
+            VARNOLT_WXS_FILE},
         windowsBuildFile("packaging/windows/Varnolt"));
     EXPECT_EQ(wixl->waitExit(kInstallLimit), 0) << wixl->output(Stream::kErr);
     return nextMsi;
@@ -239,6 +300,13 @@ TEST_F(WindowsInstallerTest, InstallsTheServiceThatStartsAndServes) {
   EXPECT_NE(source.out.find("C:\\Program Files\\Varnolt\\Varnolt.exe"),
             std::string::npos)
       << source.out << source.err;
+
+  // The argument that tells the program it runs as the service, after the
+  // program's path (which Wine's installer does not quote).
+  std::string registered = serviceConfig();
+  EXPECT_NE(registered.find("\\Varnolt\\Varnolt.exe"), std::string::npos)
+      << registered;
+  EXPECT_NE(registered.find(" --service\r\n"), std::string::npos) << registered;
 }
 
 // Run by hand, as a shop without the installer does: a failing set-up says
@@ -320,6 +388,34 @@ TEST_F(WindowsInstallerTest,
   wine({"reg", "delete", key, "/f"});
 }
 
+// --set-up-service asks for the time of the stop at a shutdown and for
+// restarts after a failure. Wine's manager keeps the pre-shutdown time-out
+// and gives it back; the failure-actions flag it neither takes nor gives
+// (ChangeServiceConfig2 refuses it, QueryServiceConfig2 refuses that level
+// with ERROR_INVALID_LEVEL), so the flag itself is for a real till to show.
+TEST_F(WindowsInstallerTest,
+       SetUpAsksForTheShutdownTimeAndRestartsAfterFailures) {
+  writeConfig(printerDir_, 10000);
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  ASSERT_EQ(awaitState("running"), "4 0 0");
+
+  std::string config = serviceConfig();
+  EXPECT_NE(config.find("preshutdown 40000\r\n"), std::string::npos) << config;
+  WineRun setUp = wine({servicePath((programFolder() / "Varnolt.exe").string()),
+                        "--set-up-service"});
+  EXPECT_EQ(setUp.status, 0) << setUp.err;
+  EXPECT_NE(setUp.out.find("Service Varnolt has 40 s to stop at a shutdown"),
+            std::string::npos)
+      << setUp.out;
+  // Wine refuses the flag (ERROR_INVALID_PARAMETER), and the set-up says so
+  // and goes on: a service that is not restarted after a failure serves.
+  EXPECT_NE(
+      setUp.err.find("Unable to have service Varnolt restart after a failure. "
+                     "GLE=87"),
+      std::string::npos)
+      << setUp.err;
+}
+
 TEST_F(WindowsInstallerTest, WritesTheExampleConfigurationOnlyWhereNoneIs) {
   ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
 
@@ -374,7 +470,8 @@ TEST_F(WindowsInstallerTest, StartUpFailureStopsWithTheExitStatusAsItsCode) {
   writeConfig(dir_.file("missing"), 10000);
   ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
 
-  // ERROR_SERVICE_SPECIFIC_ERROR, and the status a console run ends with.
+  // ERROR_SERVICE_SPECIFIC_ERROR, and the code of a start-up failure, the
+  // status a console run ends with.
   EXPECT_EQ(awaitState("stopped"), "1 1066 1");
   WineRun query = wine({"sc", "query", "Varnolt"});
   EXPECT_NE(query.out.find("SERVICE_EXIT_CODE  : 1 "), std::string::npos)
@@ -409,14 +506,49 @@ TEST_F(WindowsInstallerTest, EachStartUpFailureEndsItsLineInTheLog) {
 
 // At boot the network may get its address only after the service has
 // started: a configured address that is not up is waited for, the service
-// starting meanwhile, and only after that is it a start-up failure.
+// running meanwhile, so that the manager's start lock is free, and only after
+// that is it a start-up failure.
 TEST_F(WindowsInstallerTest, AddressNotUpYetIsWaitedForWithinItsBound) {
   writeConfig(printerDir_, 10000, "10.254.254.254");
   ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
 
-  WineRun query = wine({"sc", "query", "Varnolt"});
-  EXPECT_NE(query.out.find("START_PENDING"), std::string::npos) << query.out;
+  EXPECT_EQ(awaitState("running"), "4 0 0");
+  EXPECT_TRUE(logShows("Address 10.254.254.254 is not this machine's yet"));
   EXPECT_EQ(awaitState("stopped", "150000"), "1 1066 1");
+}
+
+TEST_F(WindowsInstallerTest, StopDuringTheAddressWaitEndsTheServiceAtOnce) {
+  writeConfig(printerDir_, 10000, "10.254.254.254");
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  ASSERT_EQ(awaitState("running"), "4 0 0");
+  ASSERT_TRUE(logShows("is not this machine's yet"));
+
+  auto started = std::chrono::steady_clock::now();
+  WineRun netStop = wine({"net", "stop", "Varnolt"});
+  EXPECT_EQ(netStop.status, 0) << netStop.out << netStop.err;
+  EXPECT_EQ(awaitState("stopped", "20000"), "1 0 0");
+  // Well within the address wait's minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(30));
+  EXPECT_TRUE(logShows("Stopped"));
+}
+
+// Restarted at once, after a crash or by the recovery actions, the service
+// may find its port still held by a connection of its last run: it tries
+// again until the port is free, and then serves.
+TEST_F(WindowsInstallerTest, PortStillHeldAtStartIsBoundOnceFree) {
+  writeConfig(printerDir_, 10000);
+  PortHolder lastRun(port_);
+  ASSERT_TRUE(lastRun.held());
+  ASSERT_NO_FATAL_FAILURE(install(msiOfThisBuild()));
+  ASSERT_TRUE(logShows("Port " + std::to_string(port_) + " is still in use"));
+  EXPECT_EQ(awaitState("running"), "4 0 0");
+
+  lastRun.release();
+  ASSERT_TRUE(logShows("Socket connection successful"));
+  auto driver = startDriverSimulator(simulatorLink(printerDir_, 1));
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(printOn(1, "rebound"), "OK 1\\nrebound");
 }
 
 TEST_F(WindowsInstallerTest, UpgradeKeepsConfigurationAndLogsAndUninstallToo) {

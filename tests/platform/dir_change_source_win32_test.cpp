@@ -21,13 +21,14 @@ TEST(DirChangeSourceWin32Test, ChangesBeyondOneReadAreABatchWithoutRecords) {
   ASSERT_NE(source, nullptr);
 
   // The first change completes the outstanding read; the next read starts
-  // only when that batch is taken, so all of these wait for it.
+  // only when that batch is taken, so all of these wait for it: some 400
+  // bytes of records each, far more than a read's 64 KB.
   const std::string longName(200, 'n');
-  for (int file = 0; file < 64; ++file) {
+  for (int file = 0; file < 400; ++file) {
     writeFile(dir.file(longName + std::to_string(file)), "");
   }
 
-  EXPECT_TRUE(overflowArrives(*source, 64));
+  EXPECT_TRUE(overflowArrives(*source, 400));
 
   // The source goes on after the lost changes.
   writeFile(dir.file("after"), "");

@@ -1,10 +1,10 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "platform/text_file.h"
+#include "tests/platform/under_wine.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -82,6 +82,40 @@ TEST(TextFileWin32Test, FileHeldWithoutSharingIsBusy) {
   EXPECT_FALSE(stream.busy());
 }
 
+// A driver or an installer that deletes a file it still holds open leaves
+// it in the folder until it closes it, and Windows refuses every open of it
+// meanwhile: the service tries again, as for a file held without sharing,
+// and once the file has gone it is missing, not busy.
+TEST(TextFileWin32Test, FilePendingDeletionIsBusyUntilItHasGone) {
+  if (testing_support::runningUnderWine()) {
+    GTEST_SKIP() << "Wine opens a file pending deletion as any other";
+  }
+  TempDir dir;
+  const std::string file = dir.file("SR_ERR.001");
+  writeFile(file, "E096: not ready");
+  {
+    // Held for deletion only, so that no sharing rule refuses the opens.
+    HANDLE deleter =
+        CreateFileA(file.c_str(), DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(deleter, INVALID_HANDLE_VALUE) << GetLastError();
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    ASSERT_TRUE(SetFileInformationByHandle(deleter, FileDispositionInfo,
+                                           &disposition, sizeof disposition))
+        << GetLastError();
+    std::string text;
+    EXPECT_EQ(readFinishedTextFile(file, &text), ReadOutcome::kBusy);
+    TextWriteStream stream;
+    EXPECT_FALSE(stream.open(file));
+    EXPECT_TRUE(stream.busy());
+    EXPECT_FALSE(stream.failed());
+    CloseHandle(deleter);
+  }
+  std::string text;
+  EXPECT_EQ(readFinishedTextFile(file, &text), ReadOutcome::kFailed);
+}
+
 // A device name opens a device, not a file in the directory.
 TEST(TextFileWin32Test, DevicesAreRefused) {
   TextWriteStream stream;
@@ -96,7 +130,8 @@ TEST(TextFileWin32Test, ReparsePointInTheLastNameIsRefused) {
   std::string target = dir.file("elsewhere");
   std::string link = dir.file("SR_DATI.001");
   writeFile(target, "kept");
-  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  constexpr DWORD kUnprivileged =
+      0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
   bool made = CreateSymbolicLinkA(link.c_str(), target.c_str(), kUnprivileged);
   DWORD attributes = GetFileAttributesA(link.c_str());
   if (!made || attributes == INVALID_FILE_ATTRIBUTES ||

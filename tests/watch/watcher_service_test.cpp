@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/driver_simulator.h"
 #include "tests/support/loopback.h"
 #include "tests/support/service.h"
 #include "tests/support/service_system.h"
@@ -181,6 +182,37 @@ TEST_F(WatcherServiceTest, RemovedWorkingDirectoryIsAnErrorLine) {
   ASSERT_TRUE(sawLine("Error: 2")) << console();
   std::string reply = roundTrip(port_, httpPost(printEnvelope("x", 1)));
   EXPECT_NE(reply.find("<result>"), std::string::npos) << reply;
+}
+
+// More files made at once than the system keeps the changes of between two
+// reads (on Windows a read's buffer, on Linux inotify's queue of 16384
+// events), and the driver's reply right after them: the changes may be
+// lost, the reply's among them, and the call still gets its reply.
+TEST(LostChangesServiceTest, ReplyAfterABurstOfNewFilesEndsItsCall) {
+  TempDir dir;
+  std::string drv = dir.file("drv");
+  std::filesystem::create_directory(drv);
+  writeConfig(dir, multiInstanceConfig(0, {{1, drv}}));
+  auto service = startListeningService(dir);
+  ASSERT_NE(service, nullptr) << "no listener line";
+  int port = listeningPort(*service);
+  std::vector<std::string> driverArguments = simulatorLink(drv, 1);
+  driverArguments.push_back("--silent");
+  auto driver = startDriverSimulator(driverArguments);
+  ASSERT_NE(driver, nullptr);
+
+  Connection call(port);
+  ASSERT_TRUE(call.send(httpPost(printEnvelope("burst", 1))));
+  ASSERT_TRUE(driver->waitFor(Stream::kOut, "Receipt #1"));
+  const std::string longName(200, 'n');
+  for (int file = 0; file < 6000; ++file) {
+    writeFile(drv + "/" + longName + std::to_string(file), "x");
+  }
+  writeFile(drv + "/SR_OUT.001", "OK 1\r\nburst");
+  writeFile(drv + "/ZADUVUZ.001", "");
+
+  EXPECT_EQ(resultOf(call.receiveAll()), "OK 1\\nburst")
+      << service->output(Stream::kOut);
 }
 
 }  // namespace

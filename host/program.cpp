@@ -2,6 +2,8 @@
 // come from Varnolt.exe.config in its data folder, or from the file that
 // `--config PATH` names; the command line may also name the data folder, or
 // ask for the version, the help or a till's certificate.
+#include "host/program.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,28 +12,31 @@
 #include "host/make_certificate.h"
 #include "host/service_manager.h"
 
-int main(int argc, char** argv) {
+namespace host {
+
+int runProgram(int argc, const char* const* argv) {
   std::string error;
-  std::optional<host::CommandLine> commandLine =
-      host::parseCommandLine(argc, argv, &error);
+  std::optional<CommandLine> commandLine = parseCommandLine(argc, argv, &error);
   if (!commandLine) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   switch (commandLine->action) {
-    case host::ProgramAction::kShowVersion:
-      std::fputs(host::versionText(), stdout);
+    case ProgramAction::kShowVersion:
+      std::fputs(versionText(), stdout);
       return 0;
-    case host::ProgramAction::kShowHelp:
-      std::fputs(host::helpText(), stdout);
-      std::fputs(host::serviceManagerHelp(), stdout);
+    case ProgramAction::kShowHelp:
+      std::fputs(helpText(), stdout);
+      std::fputs(serviceManagerHelp(), stdout);
       return 0;
-    case host::ProgramAction::kSetUpService:
-      return host::setUpService(*commandLine);
-    case host::ProgramAction::kMakeCertificate:
-      return host::makeCertificate(*commandLine);
-    case host::ProgramAction::kServe:
+    case ProgramAction::kSetUpService:
+      return setUpService(*commandLine);
+    case ProgramAction::kMakeCertificate:
+      return makeCertificate(*commandLine);
+    case ProgramAction::kServe:
       break;
   }
-  host::runUnderServiceManager(*commandLine);
+  runUnderServiceManager(*commandLine);
 }
+
+}  // namespace host
