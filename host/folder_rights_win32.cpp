@@ -375,16 +375,10 @@ DWORD takeOverFolder(const std::wstring& folder, const std::wstring& rights) {
 DWORD setProtectedRights(const std::wstring& folder,
                          const std::wstring& rights) {
   Descriptor descriptor;
-  DWORD error = toDescriptor(rights, &descriptor);
-  if (error != ERROR_SUCCESS) return error;
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl,
-                                 &defaulted) ||
-      !present) {
-    return ERROR_INVALID_SECURITY_DESCR;
-  }
+  DWORD error = daclOf(rights, &descriptor, &dacl);
+  if (error != ERROR_SUCCESS) return error;
+  if (dacl == nullptr) return ERROR_INVALID_SECURITY_DESCR;
   std::wstring name = folder;
   return SetNamedSecurityInfoW(
       name.data(), SE_FILE_OBJECT,

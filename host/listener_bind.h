@@ -21,13 +21,9 @@ struct Service;
 // told waitingToBind() and a line says what is waited for. Returns the
 // listening socket, or an invalid one with the engine's error state set
 // when the bind failed for good; *stopped tells whether a stop request
-// (endBindWaits()) ended the waits first. REQUIRES: the thread that serves.
+// (serviceStop()) ended the waits first. REQUIRES: the thread that serves.
 SOAP_SOCKET bindListener(Service& service, const char* address, int port,
                          bool* stopped);
-
-// Ends the wait of bindListener() in progress and every later one, for
-// good. Thread-safe, any thread, any time; it never blocks for long.
-void endBindWaits();
 
 }  // namespace host
 

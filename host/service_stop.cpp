@@ -4,7 +4,6 @@
 #include <string>
 
 #include "host/connection.h"
-#include "host/listener_bind.h"
 #include "host/service.h"
 #include "host/service_host.h"
 #include "platform/console_line.h"
@@ -50,9 +49,6 @@ platform::Event& serviceStop() {
 
 bool stopRequested() { return serviceStop().isSet(); }
 
-void requestStop() {
-  serviceStop().set();
-  endBindWaits();
-}
+void requestStop() { serviceStop().set(); }
 
 }  // namespace host

@@ -1,7 +1,6 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,13 +12,12 @@
 namespace platform {
 
 // A route netlink socket that receives the kernel's messages on added and
-// removed addresses, and an eventfd that wake() makes readable for good.
+// removed addresses, and the stop's descriptor, readable once it is set.
 struct AddressChanges::Impl {
   int socket = -1;
-  int woken = -1;
+  int stop = -1;
   ~Impl() {
     if (socket >= 0) close(socket);
-    if (woken >= 0) close(woken);
   }
 };
 
@@ -28,8 +26,10 @@ AddressChanges::AddressChanges(std::unique_ptr<Impl> impl)
 
 AddressChanges::~AddressChanges() = default;
 
-std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
+std::unique_ptr<AddressChanges> AddressChanges::follow(Event& stop,
+                                                       int* error) {
   auto impl = std::make_unique<Impl>();
+  impl->stop = stop.pollDescriptor();
   impl->socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK,
                           NETLINK_ROUTE);
   sockaddr_nl groups{};
@@ -38,11 +38,6 @@ std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
   if (impl->socket < 0 ||
       bind(impl->socket, reinterpret_cast<sockaddr*>(&groups), sizeof groups) !=
           0) {
-    *error = errno;
-    return nullptr;
-  }
-  impl->woken = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (impl->woken < 0) {
     *error = errno;
     return nullptr;
   }
@@ -57,12 +52,12 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - Clock::now());
     if (left.count() < 0) return {WaitOutcome::kTimedOut, 0};
-    pollfd waits[] = {{impl_->socket, POLLIN, 0}, {impl_->woken, POLLIN, 0}};
+    pollfd waits[] = {{impl_->socket, POLLIN, 0}, {impl_->stop, POLLIN, 0}};
     int ready = poll(waits, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return {WaitOutcome::kFailed, errno};
     if (ready == 0) return {WaitOutcome::kTimedOut, 0};
-    // The counter is never read, so a woken object stays woken.
+    // The stop stays set, so every later wait ends at once too.
     if (waits[1].revents != 0) return {WaitOutcome::kSignalled, 0};
     // Every message is a change; they are read away so that the next wait
     // sleeps until the next one.
@@ -71,13 +66,6 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
     }
     return {WaitOutcome::kSignalled, 0};
   }
-}
-
-void AddressChanges::wake() {
-  // Adding to the counter fails only when it would overflow, and it is
-  // readable by then.
-  uint64_t one = 1;
-  (void)!write(impl_->woken, &one, sizeof one);
 }
 
 }  // namespace platform

@@ -7,10 +7,10 @@
 namespace platform {
 
 // One NotifyAddrChange() request in flight, completing on `changed`; and
-// `woken`, a manual-reset event that wake() sets for good.
+// the stop's kernel event, which stays set once it is.
 struct AddressChanges::Impl {
   HANDLE changed = nullptr;
-  HANDLE woken = nullptr;
+  HANDLE stop = nullptr;
   OVERLAPPED overlapped{};
   HANDLE notification = nullptr;
   ~Impl() {
@@ -18,7 +18,6 @@ struct AddressChanges::Impl {
       CancelIPChangeNotify(&overlapped);
       CloseHandle(changed);
     }
-    if (woken != nullptr) CloseHandle(woken);
   }
   // Asks for the next change. Returns 0 or the system's error code.
   DWORD arm() {
@@ -34,11 +33,12 @@ AddressChanges::AddressChanges(std::unique_ptr<Impl> impl)
 
 AddressChanges::~AddressChanges() = default;
 
-std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
+std::unique_ptr<AddressChanges> AddressChanges::follow(Event& stop,
+                                                       int* error) {
   auto impl = std::make_unique<Impl>();
+  impl->stop = stop.nativeHandle();
   impl->changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  impl->woken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (impl->changed == nullptr || impl->woken == nullptr) {
+  if (impl->changed == nullptr) {
     *error = static_cast<int>(GetLastError());
     return nullptr;
   }
@@ -50,7 +50,7 @@ std::unique_ptr<AddressChanges> AddressChanges::follow(int* error) {
 }
 
 WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
-  HANDLE events[] = {impl_->changed, impl_->woken};
+  HANDLE events[] = {impl_->changed, impl_->stop};
   switch (WaitForMultipleObjects(2, events, FALSE, timeoutMs)) {
     case WAIT_OBJECT_0:
       break;
@@ -67,7 +67,5 @@ WaitResult AddressChanges::waitForChange(uint32_t timeoutMs) {
   }
   return {WaitOutcome::kSignalled, 0};
 }
-
-void AddressChanges::wake() { SetEvent(impl_->woken); }
 
 }  // namespace platform

@@ -407,11 +407,12 @@ TEST_F(WindowsInstallerTest,
   EXPECT_NE(setUp.out.find("Service Varnolt has 40 s to stop at a shutdown"),
             std::string::npos)
       << setUp.out;
-  // Wine refuses the flag (ERROR_INVALID_PARAMETER), and the set-up says so
-  // and goes on: a service that is not restarted after a failure serves.
+  // Wine refuses the flag (ChangeServiceConfig2W with ERROR_INVALID_LEVEL),
+  // and the set-up says so and goes on: a service that is not restarted
+  // after a failure serves.
   EXPECT_NE(
       setUp.err.find("Unable to have service Varnolt restart after a failure. "
-                     "GLE=87"),
+                     "GLE=124"),
       std::string::npos)
       << setUp.err;
 }
@@ -500,7 +501,12 @@ TEST_F(WindowsInstallerTest, EachStartUpFailureEndsItsLineInTheLog) {
   ASSERT_NE(first, std::string::npos) << log;
   std::size_t second = log.find(failure, first + 1);
   ASSERT_NE(second, std::string::npos) << log;
-  EXPECT_EQ(log.substr(second - 2, 2), "\r\n") << log;
+  // The second failure's text begins its own line, right after the line's
+  // time stamp, which holds no space but the one that ends it.
+  std::size_t lineStart = log.rfind('\n', second);
+  ASSERT_NE(lineStart, std::string::npos) << log;
+  EXPECT_EQ(log.substr(lineStart - 1, 2), "\r\n") << log;
+  EXPECT_EQ(log.find(' ', lineStart + 1) + 1, second) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << log;
 }
 

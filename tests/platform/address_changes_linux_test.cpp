@@ -36,8 +36,10 @@ TEST(AddressChangesTest, AddedAddressEndsTheWait) {
   if (!own.entered()) {
     GTEST_SKIP() << "a network namespace of its own needs root";
   }
+  Event stop(Event::Polled::kYes);
   int error = 0;
-  std::unique_ptr<AddressChanges> changes = AddressChanges::follow(&error);
+  std::unique_ptr<AddressChanges> changes =
+      AddressChanges::follow(stop, &error);
   ASSERT_NE(changes, nullptr) << error;
   EXPECT_EQ(changes->waitForChange(200).outcome, WaitOutcome::kTimedOut);
   if (std::system("ip addr add 127.0.0.2/8 dev lo 2>/dev/null") != 0) {
