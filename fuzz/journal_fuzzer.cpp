@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/config_loader.h"
 #include "exchange/key_journal.h"
 #include "fuzz/scratch_directory.h"
 #include "platform/regular_file.h"
@@ -17,9 +18,7 @@ namespace {
 // runs, nor differ between the two openings.
 int64_t fixedClock() { return 1766102400; }
 
-// The service's default retention time, and few keys, so that an input can
-// reach the limit.
-constexpr int64_t kRetentionSeconds = 24 * 60 * 60;
+// Few keys, so that an input can reach the limit.
 constexpr std::size_t kMaxKeys = 1000;
 
 void writeJournal(const std::string& path, const uint8_t* data,
@@ -35,11 +34,15 @@ void writeJournal(const std::string& path, const uint8_t* data,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string path = fuzzing::scratchDirectory() + "/Varnolt.keys";
+  const std::string path =
+      fuzzing::scratchDirectory() + "/" + config::kKeyJournalFileName;
   writeJournal(path, data, size);
+  // The service's default retention time.
+  const int64_t retentionSeconds =
+      config::defaultListenerSettings().keys.retentionSeconds;
   std::size_t keys = 0;
   try {
-    exchange::KeyJournal journal(path, kRetentionSeconds, kMaxKeys, fixedClock);
+    exchange::KeyJournal journal(path, retentionSeconds, kMaxKeys, fixedClock);
     if (!journal.loaded().rewritten) std::abort();
     exchange::RequestDigest digest{};
     digest.fill(0xAB);
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const std::runtime_error&) {
     return 0;
   }
-  exchange::KeyJournal reread(path, kRetentionSeconds, kMaxKeys, fixedClock);
+  exchange::KeyJournal reread(path, retentionSeconds, kMaxKeys, fixedClock);
   const exchange::JournalLoad& loaded = reread.loaded();
   if (loaded.keys != keys || loaded.damagedRecords != 0 ||
       loaded.ignoredBytes != 0 || loaded.interrupted != 0) {
