@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   // The service's engine at its defaults, as a configuration that sets none.
   const config::ListenerSettings settings = config::defaultListenerSettings();
   soapbinding::configureListener(&listener, settings.limits);
-  soapbinding::configureEngineLogs(settings.logs);
+  soapbinding::configureEngineLogs(&listener, settings.logs);
   static const std::unique_ptr<host::ConnectionTemplate> connectionTemplate =
       host::ConnectionTemplate::prepare(listener);
   if (connectionTemplate == nullptr) return 1;

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   listener->fsend = discardOutput;
   listener->fpoll = alwaysReady;
   soapbinding::configureListener(listener, settings.limits);
-  soapbinding::configureEngineLogs(settings.logs);
+  soapbinding::configureEngineLogs(listener, settings.logs);
   soapbinding::carryPrintContext(listener, *printing);
   std::string badItem;
   std::string problem;

@@ -150,7 +150,7 @@ void prepareListener(Service& service) {
   const config::ListenerSettings& settings = service.settings;
   soap_init(&listener);
   soapbinding::configureListener(&listener, settings.limits);
-  soapbinding::configureEngineLogs(settings.logs);
+  soapbinding::configureEngineLogs(&listener, settings.logs);
   service.printing = {&service.links, service.keyJournal.get(),
                       settings.logs.receipts};
   soapbinding::carryPrintContext(&listener, service.printing);

@@ -15,6 +15,8 @@
 namespace soapbinding {
 namespace {
 
+// Process-wide: one object per file rotates it, however many connections
+// write to it, and traceSocket() reaches TEST.log with no context at all.
 // RECV.log and SENT.log are binary so that no platform converts line ends;
 // TEST.log is text. Never destroyed: connection threads may still log while
 // the process ends, after its static objects are gone.
@@ -25,15 +27,15 @@ platform::RotatingFile& sentLog =
 platform::RotatingFile& traceLog =
     *new platform::RotatingFile("TEST.log", true);
 
-// Written once by the main thread before connections are served.
-bool logBodies = true;
-
 struct LogState {
   static constexpr char kPluginId[] = "Varnolt-engine-logs";
   // The functions that the logging ones wrap; set on the listener and
   // copied.
   decltype(soap::frecv) nextReceive = nullptr;
   decltype(soap::fsend) nextSend = nullptr;
+  // Whether bodies reach RECV.log and SENT.log; set on the listener and
+  // copied.
+  bool logBodies = true;
   // What of each direction of the connection reaches RECV.log and SENT.log
   // when bodies are not logged.
   HeadFilter receivedHead;
@@ -43,6 +45,7 @@ struct LogState {
     LogState copy;
     copy.nextReceive = nextReceive;
     copy.nextSend = nextSend;
+    copy.logBodies = logBodies;
     return copy;
   }
 };
@@ -50,7 +53,7 @@ struct LogState {
 size_t receiveAndLog(soap* context, char* buffer, size_t length) {
   LogState& state = stateOf<LogState>(context);
   size_t count = state.nextReceive(context, buffer, length);
-  if (logBodies) {
+  if (state.logBodies) {
     receivedLog.append(buffer, count);
   } else {
     std::string head = state.receivedHead.pass(buffer, count);
@@ -63,7 +66,7 @@ size_t receiveAndLog(soap* context, char* buffer, size_t length) {
 // short by a broken connection still shows in full what was being sent.
 int logAndSend(soap* context, const char* bytes, size_t length) {
   LogState& state = stateOf<LogState>(context);
-  if (logBodies) {
+  if (state.logBodies) {
     sentLog.append(bytes, length);
   } else {
     std::string head = state.sentHead.pass(bytes, length);
@@ -92,12 +95,12 @@ void traceLine(SOAP_SOCKET socket, const char* format, std::va_list arguments) {
 
 }  // namespace
 
-void configureEngineLogs(const config::LogSettings& settings) {
+void configureEngineLogs(soap* listener, const config::LogSettings& settings) {
   platform::RotationLimits limits{settings.fileSize, settings.fileCount};
   for (platform::RotatingFile* log : {&receivedLog, &sentLog, &traceLog}) {
     log->setLimits(limits);
   }
-  logBodies = settings.receipts;
+  stateOf<LogState>(listener).logBodies = settings.receipts;
 }
 
 bool installEngineLogs(soap* listener) {

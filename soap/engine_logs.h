@@ -19,9 +19,11 @@ struct LogSettings;
 
 namespace soapbinding {
 
-// Applies the configured size limit, number of files kept and whether
-// bodies are logged. REQUIRES: main thread, before the first accept.
-void configureEngineLogs(const config::LogSettings& settings);
+// Applies the configured size limit and number of files kept, and whether
+// `listener` and every context copied from it from then on log bodies.
+// REQUIRES: configureListener() has run on `listener`; main thread, before
+// the first copy of `listener`.
+void configureEngineLogs(soap* listener, const config::LogSettings& settings);
 
 // Wraps the receiving and sending functions that `listener` has so that
 // they log what they move. Returns false when the hook's state cannot be

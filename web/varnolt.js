@@ -181,9 +181,16 @@
       timeoutMs: given.timeoutMs === undefined ? timeoutMs : given.timeoutMs,
       targetAddressSpace: given.targetAddressSpace === undefined ?
           "auto" : given.targetAddressSpace,
-      idempotencyKey: given.idempotencyKey === undefined ?
-          newIdempotencyKey() : String(given.idempotencyKey),
     };
+  }
+
+  // The settings of a print call, which alone sends an idempotency key.
+  function printSettings(options) {
+    const given = options || {};
+    const chosen = settings(given, defaultTimeoutMs);
+    chosen.idempotencyKey = given.idempotencyKey === undefined ?
+        newIdempotencyKey() : String(given.idempotencyKey);
+    return chosen;
   }
 
   // The fetch() options of a request with `body` to the service `chosen`
@@ -210,7 +217,7 @@
 
   // The URL and the fetch() options of one print request.
   function printRequest(ticket, printer, options) {
-    const chosen = settings(options, defaultTimeoutMs);
+    const chosen = printSettings(options);
     const body =
         printEnvelope(ticket, printer, keyEntry(chosen.idempotencyKey));
     return {url: chosen.service, init: requestInit(body, chosen),
@@ -385,7 +392,7 @@
   // outcome carries the key, and `retry()`, which sends the same call with
   // the same key again.
   async function print(ticket, printer, options) {
-    const chosen = settings(options, defaultTimeoutMs);
+    const chosen = printSettings(options);
     const request = printRequest(ticket, printer, chosen);
     const answer = await post(request.url, request.init, chosen.timeoutMs);
     const outcome = answer.outcome || classifyReply(answer.status, answer.body);
