@@ -10,6 +10,7 @@
 #include "host/connection.h"
 #include "host/connection_caps.h"
 #include "host/service.h"
+#include "host/service_host.h"
 #include "host/service_stop.h"
 #include "platform/console_line.h"
 #include "platform/error.h"
@@ -30,7 +31,9 @@ constexpr std::chrono::milliseconds kExhaustionPause(100);
 constexpr long kReservedDescriptors = 16;
 constexpr long kDescriptorsPerLink = 4;
 
-// Never destroyed, as the stop it waits on.
+// Process-wide: the engine calls its accept hook with the listener alone,
+// whose user data is the print calls' context. Never destroyed, as the stop
+// it waits on.
 platform::StoppableAccept& acceptStop() {
   static auto* accept = new platform::StoppableAccept(serviceStop());
   return *accept;
@@ -107,10 +110,11 @@ void prepareHandOver(Service& service) {
       static_cast<std::size_t>(limits.maxConnections),
       static_cast<std::size_t>(limits.maxConnectionsPerAddress),
       connectionRoom(service.links.count()), serviceStop()));
-  // A connection thread that finds no memory for its context ends the
-  // accept loop's waits; the loop then finds contextsExhausted().
+  // A connection thread that finds no memory for its context sets the stop,
+  // which ends the accept loop's waits; the loop then finds
+  // contextsExhausted().
   service.handOver = {service.connectionTemplate.get(), serveConnection,
-                      &service.served, service.caps.get(), endAcceptWaits};
+                      &service.served, service.caps.get(), requestStop};
 }
 
 AcceptEnd acceptConnections(Service& service) {
@@ -132,8 +136,6 @@ AcceptEnd acceptConnections(Service& service) {
     }
   }
 }
-
-void endAcceptWaits() { serviceStop().set(); }
 
 void reportNoContextMemory() {
   platform::writeConsoleErrorText(

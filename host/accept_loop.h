@@ -1,6 +1,6 @@
 // The accept loop of the running service: the listener's accepts that a stop
 // request ends, the caps on open connections, and the hand-over of each
-// accepted connection to its thread. Main thread, but for endAcceptWaits().
+// accepted connection to its thread. Main thread.
 #ifndef HOST_ACCEPT_LOOP_H_
 #define HOST_ACCEPT_LOOP_H_
 
@@ -27,11 +27,6 @@ enum class AcceptEnd { kStopped, kTimedOut, kNoContext };
 // engine's report of an accept failure that is not a lack of resources.
 // REQUIRES: prepareHandOver() has run.
 AcceptEnd acceptConnections(Service& service);
-
-// Ends the accept loop's waits, for a connection and for room under the
-// caps, for good, and with them every wait that the stop ends. Thread-safe,
-// any thread; it never blocks.
-void endAcceptWaits();
 
 // The line of a service that has no memory for a connection's context, on
 // standard error.
