@@ -1,7 +1,6 @@
 // windows.h first: the others use its types.
 // clang-format off
 #include <windows.h>
-#include <wincrypt.h>
 // clang-format on
 
 #include "host/service_account_win32.h"
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/wide_path_win32.h"
 
 namespace host {
 namespace {
@@ -21,23 +22,6 @@ constexpr wchar_t kRequiredPrivileges[] = L"SeChangeNotifyPrivilege\0";
 // How long, between two looks, the wait for a service to appear sleeps where
 // the manager cannot tell of its creation.
 constexpr DWORD kAppearanceRetryMs = 100;
-
-bool sha1(const void* data, DWORD size, BYTE digest[20]) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL,
-                            CRYPT_VERIFYCONTEXT)) {
-    return false;
-  }
-  HCRYPTHASH hash = 0;
-  DWORD length = 20;
-  bool made = CryptCreateHash(provider, CALG_SHA1, 0, 0, &hash) &&
-              CryptHashData(hash, static_cast<const BYTE*>(data), size, 0) &&
-              CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0) &&
-              length == 20;
-  if (hash != 0) CryptDestroyHash(hash);
-  CryptReleaseContext(provider, 0);
-  return made;
-}
 
 // The manager hands over the names of the services created.
 void WINAPI onServiceCreated(void* parameter) {
@@ -62,23 +46,6 @@ bool parseServiceAccount(const std::string& text, ServiceAccount* account) {
 
 const char* serviceAccountName(ServiceAccount account) {
   return account == ServiceAccount::kVirtual ? "virtual" : "LocalSystem";
-}
-
-std::wstring serviceSid(const std::wstring& serviceName) {
-  std::wstring upper = serviceName;
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  BYTE digest[20];
-  if (!sha1(upper.data(), static_cast<DWORD>(upper.size() * sizeof(wchar_t)),
-            digest)) {
-    return L"";
-  }
-  std::wstring sid = L"S-1-5-80";
-  for (int part = 0; part < 5; ++part) {
-    DWORD value = 0;
-    std::memcpy(&value, digest + part * 4, sizeof value);  // little-endian
-    sid += L"-" + std::to_wstring(value);
-  }
-  return sid;
 }
 
 SC_HANDLE openServiceWhenItAppears(SC_HANDLE manager,
@@ -153,10 +120,7 @@ std::string describeServiceAccount(SC_HANDLE service) {
   if (QueryServiceConfigW(service, query, static_cast<DWORD>(config.size()),
                           &needed) &&
       query->lpServiceStartName != nullptr) {
-    char text[512];
-    int length = WideCharToMultiByte(CP_UTF8, 0, query->lpServiceStartName, -1,
-                                     text, sizeof text, nullptr, nullptr);
-    if (length > 0) account = text;
+    account = platform::utf8Text(query->lpServiceStartName);
   }
   std::string sidType = "unknown";
   SERVICE_SID_INFO sidInfo{};

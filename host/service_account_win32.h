@@ -21,12 +21,6 @@ bool parseServiceAccount(const std::string& text, ServiceAccount* account);
 // The name of `account` as --service-account takes it.
 const char* serviceAccountName(ServiceAccount account);
 
-// The SID of service `serviceName`'s own account (NT SERVICE\<name>) in
-// SDDL form: S-1-5-80 and the SHA-1 of the name in upper case (UTF-16LE),
-// as Windows derives it, so that it is known before the account exists.
-// Empty when the hash cannot be made.
-std::wstring serviceSid(const std::wstring& serviceName);
-
 // Opens service `serviceName` with `access`, waiting at most `limitMs` for
 // it to appear, as a service just installed may not be shown at once.
 // Null with the system's error code in GetLastError() when it does not.

@@ -11,6 +11,7 @@
 #include "host/folder_rights_win32.h"
 #include "host/service_account_win32.h"
 #include "host/service_manager.h"
+#include "host/service_sid.h"
 #include "host/setup_log_win32.h"
 #include "host/trust_authority_win32.h"
 #include "host/windows_service_win32.h"
@@ -322,7 +323,7 @@ int setUpService(const CommandLine& commandLine) {
   // Without them a folder someone else owns cannot be taken over; that
   // step says so.
   enableOwnershipPrivileges();
-  std::wstring sid = serviceSid(platform::widePath(kServiceName));
+  std::wstring sid = platform::widePath(serviceSid(kServiceName));
   std::string folder = serviceDataFolder(commandLine);
   int status = prepareDataFolder(folder, sid, log);
   if (status == kSetUpDone) status = prepareConfiguration(folder, sid, log);

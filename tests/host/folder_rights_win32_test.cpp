@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "host/service_account_win32.h"
+#include "host/service_sid.h"
 #include "platform/wide_path_win32.h"
 #include "tests/platform/under_wine.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +35,7 @@ bool filesKeepTheirRights() { return !testing_support::runningUnderWine(); }
 
 TEST(FolderRightsTest, DataFolderIsMadeWithItsRightsAndReadsThemBack) {
   TempDir dir;
-  std::wstring sid = serviceSid(L"Varnolt");
+  std::wstring sid = wide(serviceSid("Varnolt"));
   std::string folder = dir.file("data");
   ASSERT_EQ(createFolderWithRights(wide(folder), dataFolderRights(sid)), 0u);
   EXPECT_FALSE(changeableByOthers(dataFolderRights(sid), sid));
@@ -49,7 +49,7 @@ TEST(FolderRightsTest, DataFolderIsMadeWithItsRightsAndReadsThemBack) {
 
 TEST(FolderRightsTest, TakeOverMakesAdministratorsOwnAFolderAUserMade) {
   TempDir dir;
-  std::wstring sid = serviceSid(L"Varnolt");
+  std::wstring sid = wide(serviceSid("Varnolt"));
   std::string folder = dir.file("data");
   // As a user could leave it: owned by users, open to them, with a planted
   // configuration that keeps rights of its own.
@@ -76,7 +76,7 @@ TEST(FolderRightsTest, TakeOverMakesAdministratorsOwnAFolderAUserMade) {
 // folder made there, and a hard link planted there (its rights are another
 // file's) is removed.
 TEST(FolderRightsTest, TakeOverGivesWhatIsInsideTheFolderOnlyInheritedRights) {
-  std::wstring sid = serviceSid(L"Varnolt");
+  std::wstring sid = wide(serviceSid("Varnolt"));
   const std::wstring passed =
       L"(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1301bf;;;" + sid + L")";
   const std::wstring passedToFolders =
@@ -144,7 +144,7 @@ TEST(FolderRightsTest, ProgramFolderIsClosedToUsersChanges) {
 }
 
 TEST(FolderRightsTest, GrantToAWorkingDirectoryKeepsItsEntriesAndIsNotDoubled) {
-  std::wstring sid = serviceSid(L"Varnolt");
+  std::wstring sid = wide(serviceSid("Varnolt"));
   const std::wstring before = L"D:(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
   std::wstring once;
   ASSERT_EQ(rightsWithModify(before, sid, &once), 0u);
@@ -176,7 +176,7 @@ TEST(FolderRightsTest, GrantToAWorkingDirectoryKeepsItsEntriesAndIsNotDoubled) {
 }
 
 TEST(FolderRightsTest, ChangeableByOthersWeighsOwnerAndEveryAllowEntry) {
-  const std::wstring service = serviceSid(L"Varnolt");
+  const std::wstring service = wide(serviceSid("Varnolt"));
   struct Case {
     const char* what;
     std::wstring rights;
@@ -186,7 +186,7 @@ TEST(FolderRightsTest, ChangeableByOthersWeighsOwnerAndEveryAllowEntry) {
       {"the program folder's rights",
        std::wstring(L"O:BA") + kProgramFolderRights, L"", false},
       {"owned by TrustedInstaller, as Program Files is",
-       L"O:" + serviceSid(L"TrustedInstaller") + L"D:PAI(A;;FA;;;SY)", L"",
+       L"O:" + wide(serviceSid("TrustedInstaller")) + L"D:PAI(A;;FA;;;SY)", L"",
        false},
       {"owned by users", L"O:BUD:PAI(A;;FA;;;SY)", L"", true},
       {"a folder made under C:\\", L"O:BAD:(A;OICI;0x1301bf;;;AU)", L"", true},

@@ -9,18 +9,20 @@
 #include <string>
 #include <thread>
 
+#include "host/service_sid.h"
+
 namespace host {
 namespace {
 
 // NT SERVICE\TrustedInstaller, as every Windows shows it.
-constexpr wchar_t kTrustedInstallerSid[] =
-    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr char kTrustedInstallerSid[] =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
 TEST(ServiceSidTest, IsDerivedFromTheServiceNameAsWindowsDoes) {
-  EXPECT_EQ(serviceSid(L"TrustedInstaller"), kTrustedInstallerSid);
+  EXPECT_EQ(serviceSid("TrustedInstaller"), kTrustedInstallerSid);
   // The name's case does not matter.
-  EXPECT_EQ(serviceSid(L"trustedinstaller"), kTrustedInstallerSid);
-  EXPECT_NE(serviceSid(L"Varnolt"), kTrustedInstallerSid);
+  EXPECT_EQ(serviceSid("trustedinstaller"), kTrustedInstallerSid);
+  EXPECT_NE(serviceSid("Varnolt"), kTrustedInstallerSid);
 }
 
 class ServiceAppearanceTest : public ::testing::Test {
