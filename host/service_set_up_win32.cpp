@@ -51,9 +51,12 @@ constexpr DWORD kRestartDelayMs = 60000;
 constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
 
 // How long Windows waits at its shutdown for the service to stop, from the
-// pre-shutdown control: the stop's grace and its margin. Past it, or past a
-// longer stopGracePeriod, Windows ends the service.
-constexpr DWORD kPreshutdownTimeoutMs = kDefaultStopGraceMs + kStopMarginMs;
+// pre-shutdown control: the stop's default grace and its margin. Past it, or
+// past a longer stopGracePeriod, Windows ends the service.
+DWORD preshutdownTimeoutMs() {
+  return static_cast<DWORD>(config::defaultListenerSettings().stopGracePeriod) +
+         kStopMarginMs;
+}
 
 std::string errorText(DWORD error) { return "GLE=" + std::to_string(error); }
 
@@ -261,11 +264,11 @@ void setStopAndFailureHandling(SC_HANDLE service, SetUpLog& log) {
   // The pre-shutdown control comes before the shutdown's short limit, which
   // the shutdown control alone would leave the stop (about 5 to 20 s).
   SERVICE_PRESHUTDOWN_INFO preshutdown{};
-  preshutdown.dwPreshutdownTimeout = kPreshutdownTimeoutMs;
+  preshutdown.dwPreshutdownTimeout = preshutdownTimeoutMs();
   if (ChangeServiceConfig2W(service, SERVICE_CONFIG_PRESHUTDOWN_INFO,
                             &preshutdown)) {
     log.step(std::string("Service ") + kServiceName + " has " +
-             std::to_string(kPreshutdownTimeoutMs / 1000) +
+             std::to_string(preshutdownTimeoutMs() / 1000) +
              " s to stop at a shutdown");
   } else {
     log.warning(std::string("Unable to set the shutdown time of service ") +

@@ -17,8 +17,6 @@ constexpr char kServiceName[] = "Varnolt";
 // How long the manager should allow a stop beyond the calls' grace, for the
 // watchers to stop and the process to end.
 constexpr unsigned long kStopMarginMs = 10000;
-// The grace of a stop when the configuration sets none (stopGracePeriod).
-constexpr unsigned long kDefaultStopGraceMs = 30000;
 
 // The data folder of the service: the one `commandLine` names, or else
 // ProgramData's Varnolt folder. Empty when it names none and the system does
